@@ -1,0 +1,44 @@
+#pragma once
+// The road view and the strip chart: the display state, the sweep reset and the per-tick
+// drawing, and what a slider's change draws. Draws only through Canvas.
+#include <cstdint>
+#include <string>
+
+#include "Canvas.h"
+#include "ControlPanel.h"
+
+namespace quenlith {
+
+// Program-wide display state, zero at program start; tests reset it with `Display = {}`.
+// Every integer is 16 bits and wraps when a value computed into it does not fit.
+struct DisplayState {
+  double PixelsPerMeter;
+  std::int16_t CarWidth, CarHeight;
+  std::int16_t ChartBaseY;
+  std::int16_t TicksPerPixel;
+  std::int16_t TickCount;
+  std::int16_t LastPlotTick;
+  std::int16_t CarX, CarY;
+  std::int16_t PosTraceY, PosTracePrevY;
+  std::int16_t VelTraceY, VelTracePrevY;
+  std::int16_t PedalTraceY, PedalTracePrevY;
+  std::int16_t DecelTraceY, DecelTracePrevY;
+  std::int16_t DecelLabelPrevY;
+  std::int16_t BrakeStartTick;
+  bool BrakeStartShown, CreepStartShown, DecelLabelShown;
+};
+
+extern DisplayState Display;
+
+// Starts the model's run from the sliders, re-derives every parameter, recomputes the chart
+// geometry, clears the client area and draws the frame and the parameter labels.
+void SweepReset(Canvas& canvas, const ControlPanel& panel);
+
+// The drawing after one step; counts the tick and, when the chart is full, runs SweepReset.
+void PlotTick(Canvas& canvas, const ControlPanel& panel);
+
+// A slider's change: derives its parameter, draws its label under the slider and, for
+// SetPos, clears the band across the road view.
+void SliderChange(Slider slider, Canvas& canvas, const ControlPanel& panel);
+
+}  // namespace quenlith

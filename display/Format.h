@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace quenlith {
+
+// Nearest integer, halves to the even neighbour (2.5 -> 2, 15.625 -> 16). Saturates at the
+// 64-bit range; NaN gives 0.
+std::int64_t RoundHalfEven(double x);
+
+// Fixed-point text of the exact stored value rounded to the shorter of `precision`
+// significant digits and `decimals` decimals, halves away from zero.
+std::string FormatFixed(double value, int precision, int decimals, char decimalSeparator);
+
+// The user's decimal separator, set once at start-up; labels use it.
+extern char DecimalSeparator;
+
+// FormatFixed with the user's separator.
+std::string FormatFixed(double value, int precision, int decimals);
+
+}  // namespace quenlith

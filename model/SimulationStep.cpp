@@ -1,0 +1,51 @@
+#include "Model.h"
+
+namespace quenlith {
+
+namespace {
+// Each assignment is evaluated in extended precision and stored as double: the reference
+// figures depend on both halves of that rule.
+using X = long double;
+
+constexpr X StopSpeed = 0.002L;        // m/s: below this the car is held at a standstill
+constexpr X LimitFilter = 0.05L;       // per tick
+constexpr X PedalLag = 0.01L;          // per tick
+constexpr X CreepRate = -0.05L;        // per second
+constexpr X KmhToMs = 1.0L / 3.6L;
+}  // namespace
+
+void SimulationStep() {
+  ModelState& m = Model;
+  const X dt = m.TimeStep;
+
+  m.CarPos = static_cast<double>(m.CarPos + (m.CarVel + 0.5L * m.CarAccel * dt) * dt);
+  m.CarVel = static_cast<double>(m.CarVel + m.CarAccel * dt);
+
+  // Derivative of the position through a 20 ms lag.
+  m.VelEst = static_cast<double>(50 * X{m.CarPos} - m.VelFilterState);
+  m.VelFilterState = static_cast<double>(m.VelFilterState + X{m.VelEst} * 50 * dt);
+
+  m.PosErr = static_cast<double>(X{m.PosRef} - m.CarPos);
+  if (X{m.CarVel} < StopSpeed) {
+    m.CarVel = 0;
+    m.PosErr = 0;
+  }
+
+  m.VelCmd = static_cast<double>(X{m.PosGain} * m.PosErr);
+  m.VelErr = static_cast<double>(X{m.VelCmd} - m.VelEst);
+
+  m.LimitExcess = static_cast<double>(m.LimitExcess + (X{m.AccelLimitRef} - m.CarAccel - m.LimitExcess) * LimitFilter);
+  if (m.LimitExcess < 0) m.LimitExcess = 0;
+
+  m.AccelCmd = static_cast<double>(X{m.VelGain} * m.VelErr);
+  m.AccelErr = static_cast<double>((X{m.AccelCmd} - m.CarAccel) + X{m.LimitExcess} * m.AccelLimitGain);
+
+  m.PedalForce = static_cast<double>(m.PedalForce + (-X{m.AccelGain} * m.AccelErr - m.PedalForce) * PedalLag);
+  if (m.PedalForce < 0) m.PedalForce = 0;
+
+  m.BrakeForce = static_cast<double>(20 * X{m.PedalForce} * m.PedalToForce);
+  m.CreepAccel = static_cast<double>((X{m.CarVel} - m.IdleSpeed * KmhToMs) * CreepRate);
+  m.CarAccel = static_cast<double>(-X{m.BrakeForce} / m.CarMass + m.CreepAccel);
+}
+
+}  // namespace quenlith
