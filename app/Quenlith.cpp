@@ -1,0 +1,261 @@
+#include "Quenlith.h"
+
+#include <QLocale>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSlider>
+#include <QString>
+#include <algorithm>
+
+#include "Display.h"
+#include "Model.h"
+
+namespace quenlith {
+
+RunControlState RunControl{};
+TFQuenlith* FQuenlith = nullptr;
+
+namespace {
+
+// Ticks draw far more often than a screen can show; the screen catches up at this pace.
+constexpr std::chrono::milliseconds RepaintPeriod{16};
+
+// Real time: at most this many ticks start per second.
+constexpr std::int64_t RealTimeTicksPerSecond = 340;
+
+const QRect NormalGeometry(155, 157, 588, 458);
+
+QString ToQString(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+using Handler = void (TFQuenlith::*)();
+// Indexed by Slider.
+constexpr std::array<Handler, 8> SliderHandlers{
+    &TFQuenlith::pgainChange,  &TFQuenlith::VgainChange,        &TFQuenlith::CmassChange,
+    &TFQuenlith::SetPosChange, &TFQuenlith::AGainChange,        &TFQuenlith::SetAcLimGainChange,
+    &TFQuenlith::SetAccelRefChange, &TFQuenlith::InitSpeedChange,
+};
+
+std::size_t IndexOf(Slider slider) { return static_cast<std::size_t>(slider); }
+
+}  // namespace
+
+// ---- SliderPanel
+
+void SliderPanel::Attach(Slider slider, const QSlider* control) { Controls[IndexOf(slider)] = control; }
+const QSlider* SliderPanel::Control(Slider slider) const { return Controls[IndexOf(slider)]; }
+int SliderPanel::Position(Slider slider) const { return Control(slider)->sliderPosition(); }
+int SliderPanel::Max(Slider slider) const { return Control(slider)->maximum(); }
+int SliderPanel::Left(Slider slider) const { return Control(slider)->x(); }
+int SliderPanel::Top(Slider slider) const { return Control(slider)->y(); }
+
+// ---- Window
+
+QFont WindowFont() {
+  QFont Font(QStringLiteral("MS Sans Serif"));
+  Font.setStyleHint(QFont::SansSerif);
+  Font.setPixelSize(10);
+  Font.setWeight(QFont::Normal);
+  Font.setStyle(QFont::StyleNormal);
+  return Font;
+}
+
+char LocaleDecimalSeparator() {
+  const QString Point = QLocale().decimalPoint();
+  if (Point.size() == 1 && Point.at(0).unicode() > 0x20 && Point.at(0).unicode() < 0x7f)
+    return static_cast<char>(Point.at(0).unicode());
+  return '.';
+}
+
+TFQuenlith::TFQuenlith(QWidget* parent)
+    : QWidget(parent), Picture(NormalGeometry.size(), WindowFont()), Pacer([this] { IdleTick(); }) {
+  setObjectName(QStringLiteral("FQuenlith"));
+  setWindowTitle(QStringLiteral("FQuenlith"));
+  setFont(WindowFont());
+  Picture.SetFont(font());
+  QPalette Colours = palette();
+  Colours.setColor(QPalette::Window, Qt::black);
+  setPalette(Colours);
+  // Every pixel comes from the picture, which is black where nothing was drawn.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  // Qt's size is the client area's; the frame is the window system's business.
+  move(NormalGeometry.topLeft());
+  resize(NormalGeometry.size());
+
+  QWidget* Previous = nullptr;
+  for (const ControlLayout& Layout : WindowControls) {
+    QWidget* Control = nullptr;
+    if (Layout.IsSlider) {
+      auto* Track = new QSlider(Qt::Horizontal, this);
+      Track->setRange(Layout.Min, Layout.Max);
+      Track->setValue(Layout.Default);
+      Track->setTickInterval(1);
+      Track->setTickPosition(QSlider::TicksBelow);
+      Sliders.Attach(Layout.Id, Track);
+      Control = Track;
+    } else {
+      Button1Control = new QPushButton(QStringLiteral("Change to Fast Time"), this);
+      Control = Button1Control;
+    }
+    Control->setObjectName(ToQString(Layout.Name));
+    Control->setGeometry(Layout.Left, Layout.Top, Layout.Width, Layout.Height);
+    if (Previous) setTabOrder(Previous, Control);
+    Previous = Control;
+  }
+
+  // Attached only now, with every default in place, so that no handler runs at start-up.
+  for (const ControlLayout& Layout : WindowControls) {
+    if (!Layout.IsSlider) continue;
+    const Handler OnChange = SliderHandlers[IndexOf(Layout.Id)];
+    QSlider* Track = SliderControl(Layout.Id);
+    // actionTriggered comes for every key, wheel, track click and drag step, with the
+    // position already moved and whether or not it changed; the release ends a drag.
+    connect(Track, &QAbstractSlider::actionTriggered, this, [this, OnChange](int) { (this->*OnChange)(); });
+    connect(Track, &QAbstractSlider::sliderReleased, this, [this, OnChange] { (this->*OnChange)(); });
+  }
+  connect(Button1Control, &QPushButton::clicked, this, &TFQuenlith::Button1Click);
+
+  RepaintTimer.setSingleShot(true);
+  connect(&RepaintTimer, &QTimer::timeout, this, &TFQuenlith::FlushRepaint);
+
+  StartCar();
+}
+
+TFQuenlith::~TFQuenlith() {
+  Pacer.Stop();
+  if (FQuenlith == this) FQuenlith = nullptr;
+}
+
+QSlider* TFQuenlith::SliderControl(Slider slider) const {
+  return const_cast<QSlider*>(Sliders.Control(slider));
+}
+
+void TFQuenlith::ShowMaximised() {
+  WantMaximised = true;
+  showMaximized();
+}
+
+// ---- Tick driver
+
+void TFQuenlith::StartCar() {
+  // The first tick waits for the first paint (paintEvent); from then on the pacer calls IdleTick.
+  IdleInstalled = true;
+  static_assert(Clock::period::num == 1, "whole counts per second");
+  RunControl.PerfFrequency = Clock::period::den;
+  RunControl.SweepResetPending = true;
+  RunControl.RealTimeMode = true;
+}
+
+void TFQuenlith::IdleTick() {
+  if (TickRunning) {
+    ++Counters.TicksReentered;
+    return;
+  }
+  TickRunning = true;
+  // The mode is read here, once: a press during the wait does not change this tick's share.
+  const std::int64_t Divisor = RunControl.RealTimeMode ? RealTimeTicksPerSecond : RunControl.PerfFrequency;
+  const Clock::time_point Start = Clock::now();
+  RunTick();
+  ++Counters.Ticks;
+  TickRunning = false;
+
+  // PerfFrequency is a compile-time constant set by StartCar; the guard only protects a
+  // record reset without it.
+  const std::int64_t Wait = RunControl.PerfFrequency / std::max<std::int64_t>(Divisor, 1);
+  if (TickObserver) TickObserver(Start);
+  ScheduleRepaint();
+  // Back to the event loop either way, so input and repaints are handled after every tick.
+  const Clock::time_point Due = Start + Clock::duration(Wait);
+  if (Clock::now() >= Due)
+    Pacer.WakeSoon();
+  else
+    Pacer.WakeAt(Due);
+}
+
+void TFQuenlith::RunTick() {
+  if (RunControl.SweepResetPending) {
+    RunControl.SweepResetPending = false;
+    SweepReset(Picture, Sliders);
+  }
+  SimulationStep();
+  PlotTick(Picture, Sliders);
+}
+
+void TFQuenlith::StartTicking() {
+  StartQueued = false;
+  if (WantMaximised && !FitChecked) {
+    FitChecked = true;
+    const QRect Available = screen()->availableGeometry();
+    // Unframed and not maximised at its first paint: no window manager took the request.
+    if (frameGeometry() == geometry() && geometry() != Available) {
+      setGeometry(Available);
+      return;  // the first tick follows the paint at the new size
+    }
+  }
+  TicksStarted = true;
+  Pacer.WakeSoon();
+}
+
+// ---- Painting
+
+void TFQuenlith::paintEvent(QPaintEvent* event) {
+  {
+    QPainter Painter(this);
+    for (const QRect& Rect : event->region()) Painter.drawImage(Rect, Picture.Picture(), Rect);
+  }
+  // Started from the event loop, not from inside the paint: it may resize the window.
+  if (IdleInstalled && !TicksStarted && !StartQueued) {
+    StartQueued = true;
+    QTimer::singleShot(0, this, &TFQuenlith::StartTicking);
+  }
+}
+
+void TFQuenlith::resizeEvent(QResizeEvent* event) {
+  Picture.Resize(event->size());
+  QWidget::resizeEvent(event);
+}
+
+void TFQuenlith::ScheduleRepaint() {
+  if (!Picture.HasDirty() || RepaintTimer.isActive()) return;
+  const auto Left = std::chrono::ceil<std::chrono::milliseconds>(RepaintPeriod - (Clock::now() - LastRepaint));
+  RepaintTimer.start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(Left.count(), 0)));
+}
+
+void TFQuenlith::FlushRepaint() {
+  LastRepaint = Clock::now();
+  update(Picture.TakeDirty());
+}
+
+// ---- Handlers
+
+void TFQuenlith::SliderHandler(Slider slider) {
+  ++Counters.HandlerCalls;
+  if (TickRunning) ++Counters.HandlersInsideTick;
+  SliderChange(slider, Picture, Sliders);
+  ScheduleRepaint();
+}
+
+void TFQuenlith::pgainChange() { SliderHandler(Slider::pgain); }
+void TFQuenlith::VgainChange() { SliderHandler(Slider::Vgain); }
+void TFQuenlith::CmassChange() { SliderHandler(Slider::Cmass); }
+void TFQuenlith::SetPosChange() { SliderHandler(Slider::SetPos); }
+void TFQuenlith::AGainChange() { SliderHandler(Slider::AGain); }
+void TFQuenlith::SetAcLimGainChange() { SliderHandler(Slider::SetAcLimGain); }
+void TFQuenlith::SetAccelRefChange() { SliderHandler(Slider::SetAccelRef); }
+void TFQuenlith::InitSpeedChange() { SliderHandler(Slider::InitSpeed); }
+
+void TFQuenlith::Button1Click() {
+  ++Counters.HandlerCalls;
+  if (TickRunning) ++Counters.HandlersInsideTick;
+  RunControl.RealTimeMode = !RunControl.RealTimeMode;
+  // The caption names the mode the next press selects.
+  Button1Control->setText(RunControl.RealTimeMode ? QStringLiteral("Change to Fast Time")
+                                                  : QStringLiteral("Change to Real Time"));
+}
+
+}  // namespace quenlith

@@ -1,0 +1,125 @@
+#pragma once
+// The main window: its controls, the tick driver and the control handlers.
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "ControlPanel.h"
+#include "RasterCanvas.h"
+#include "TickPacer.h"
+
+class QPushButton;
+class QSlider;
+
+namespace quenlith {
+
+// Run control, zero at program start; tests reset it with `RunControl = {}`.
+struct RunControlState {
+  std::int64_t PerfFrequency;  // steady-clock counts per second
+  bool SweepResetPending;      // a sweep reset is due before the next step
+  bool RealTimeMode;           // true: ticks paced to real time; false: back to back
+};
+extern RunControlState RunControl;
+
+// What the display reads of the window's sliders.
+class SliderPanel final : public ControlPanel {
+ public:
+  void Attach(Slider slider, const QSlider* control);
+  const QSlider* Control(Slider slider) const;
+
+  // The scroll position, which already holds an action's result while its notification runs.
+  int Position(Slider slider) const override;
+  int Max(Slider slider) const override;
+  int Left(Slider slider) const override;
+  int Top(Slider slider) const override;
+
+ private:
+  std::array<const QSlider*, 8> Controls{};
+};
+
+// Counters of the tick driver's contract, read by the tests.
+struct DriverStats {
+  long Ticks = 0;
+  long HandlerCalls = 0;
+  long HandlersInsideTick = 0;
+  long TicksReentered = 0;
+};
+
+class TFQuenlith final : public QWidget {
+  Q_OBJECT
+
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Creates the controls from the layout table, sets their defaults, attaches the handlers and
+  // runs StartCar. The client area starts at the normal size; nothing ticks before the first
+  // paint.
+  explicit TFQuenlith(QWidget* parent = nullptr);
+  ~TFQuenlith() override;
+
+  // Program start: maximised, or the screen's available area where nothing maximises windows.
+  void ShowMaximised();
+
+  void StartCar();
+  void IdleTick();
+  void RunTick();
+
+  void pgainChange();
+  void VgainChange();
+  void CmassChange();
+  void SetPosChange();
+  void AGainChange();
+  void SetAcLimGainChange();
+  void SetAccelRefChange();
+  void InitSpeedChange();
+  void Button1Click();
+
+  QSlider* SliderControl(Slider slider) const;
+  QPushButton* Button1() const { return Button1Control; }
+  const ControlPanel& Panel() const { return Sliders; }
+  RasterCanvas& Surface() { return Picture; }
+  const DriverStats& Stats() const { return Counters; }
+  bool InTick() const { return TickRunning; }
+  // Called after every tick with the instant the tick started; for measurements and tests.
+  std::function<void(Clock::time_point)> TickObserver;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void SliderHandler(Slider slider);
+  void ScheduleRepaint();
+  void FlushRepaint();
+  void StartTicking();
+
+  SliderPanel Sliders;
+  QPushButton* Button1Control = nullptr;
+  RasterCanvas Picture;
+  TickPacer Pacer;
+  QTimer RepaintTimer;
+  Clock::time_point LastRepaint{};
+  DriverStats Counters;
+  bool IdleInstalled = false;
+  bool TicksStarted = false;
+  bool StartQueued = false;
+  bool TickRunning = false;
+  bool WantMaximised = false;
+  bool FitChecked = false;
+};
+
+// The program's one main window.
+extern TFQuenlith* FQuenlith;
+
+// The window font: "MS Sans Serif" with a 10-pixel character height, or the nearest installed
+// sans-serif font.
+QFont WindowFont();
+
+// The user's decimal separator as one character; '.' where the locale's is not a single
+// ASCII character.
+char LocaleDecimalSeparator();
+
+}  // namespace quenlith

@@ -1,0 +1,42 @@
+#pragma once
+// Wakes the event loop for the next tick, either at a steady-clock instant or as soon as the
+// events already waiting have been handled. In between, the thread sleeps in the event loop,
+// which dispatches input and repaints, and spins only for the last 100 us before the instant;
+// the wake-up is itself an event, so a tick never starts inside another tick or a handler.
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+
+class QSocketNotifier;
+
+namespace quenlith {
+
+class TickPacer final : public QObject {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit TickPacer(std::function<void()> tick, QObject* parent = nullptr);
+  ~TickPacer() override;
+
+  // The tick runs no earlier than `due`; one pending wake-up at a time, the newest wins.
+  void WakeAt(Clock::time_point due);
+  // The tick runs once the events now waiting have been dispatched.
+  void WakeSoon();
+  void Stop();
+
+ private:
+  void Wake();
+
+  std::function<void()> Tick;
+  QTimer SoonTimer;
+  Clock::time_point Due{};
+  bool Armed = false;
+  // A Linux timerfd wakes the loop within microseconds; QTimer alone rounds to whole
+  // milliseconds, too coarse for a 2.94 ms period.
+  int TimerFd = -1;
+  QSocketNotifier* TimerNotifier = nullptr;
+  QTimer FallbackTimer;
+};
+
+}  // namespace quenlith

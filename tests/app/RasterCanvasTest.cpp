@@ -1,0 +1,158 @@
+#include "RasterCanvas.h"
+
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "Colours.h"
+#include "Quenlith.h"
+
+namespace quenlith {
+namespace {
+
+QRgb Rgb(Colour c) { return qRgb(c.Red, c.Green, c.Blue); }
+
+// Pixels of `image` equal to `colour`, as (x, y) pairs.
+std::set<std::pair<int, int>> PixelsOf(const QImage& image, Colour colour) {
+  std::set<std::pair<int, int>> Result;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) == Rgb(colour)) Result.insert({x, y});
+  return Result;
+}
+
+std::set<std::pair<int, int>> Block(int firstX, int lastX, int firstY, int lastY) {
+  std::set<std::pair<int, int>> Result;
+  for (int y = firstY; y <= lastY; ++y)
+    for (int x = firstX; x <= lastX; ++x) Result.insert({x, y});
+  return Result;
+}
+
+TEST(RasterCanvas, StartsBlackAtItsSize) {
+  RasterCanvas Canvas(QSize(30, 20), WindowFont());
+  EXPECT_EQ(Canvas.ClientWidth(), 30);
+  EXPECT_EQ(Canvas.ClientHeight(), 20);
+  EXPECT_EQ(PixelsOf(Canvas.Picture(), Colours::Black).size(), 600u);
+}
+
+TEST(RasterCanvas, FillCoversExactlyTheFillAreaInTheExactBrushColour) {
+  struct Case {
+    const char* Name;
+    int Left, Top, Right, Bottom;
+    std::set<std::pair<int, int>> Expected;
+  };
+  const Case Cases[] = {
+      {"plain", 2, 3, 6, 5, Block(2, 5, 3, 4)},
+      {"bottom above top", 2, 8, 5, 4, Block(2, 4, 5, 8)},
+      {"clipped at the edges", -3, -2, 40, 2, Block(0, 19, 0, 1)},
+      {"empty width", 4, 4, 4, 9, {}},
+      {"whole client but the last column and row", 0, 0, 19, 14, Block(0, 18, 0, 13)},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    RasterCanvas Canvas(QSize(20, 15), WindowFont());
+    Canvas.SetBrushColour(Colours::PedalBlue);
+    Canvas.Fill(c.Left, c.Top, c.Right, c.Bottom);
+    EXPECT_EQ(PixelsOf(Canvas.Picture(), Colours::PedalBlue), c.Expected);
+    EXPECT_EQ(PixelsOf(Canvas.Picture(), Colours::Black).size(), 300u - c.Expected.size());
+  }
+}
+
+TEST(RasterCanvas, WideLinesCoverTheirStartButNotTheirFarEnd) {
+  struct Case {
+    const char* Name;
+    int FromX, FromY, ToX, ToY;
+    std::set<std::pair<int, int>> Expected;
+  };
+  // A two-pixel pen covers the row (column) of the line and the one above (left of) it.
+  const Case Cases[] = {
+      {"horizontal to the last column", 0, 10, 39, 10, Block(0, 38, 9, 10)},
+      {"horizontal leftwards", 30, 10, 5, 10, Block(5, 29, 9, 10)},
+      {"vertical upwards", 21, 25, 21, 5, Block(20, 21, 5, 24)},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    RasterCanvas Canvas(QSize(40, 30), WindowFont());
+    Canvas.SetPenColour(Colours::Red);
+    Canvas.SetPenWidth(2);
+    Canvas.MoveTo(c.FromX, c.FromY);
+    Canvas.LineTo(c.ToX, c.ToY);
+    const QImage& Picture = Canvas.Picture();
+    EXPECT_EQ(PixelsOf(Picture, Colours::Red), c.Expected);
+    // Aliased: nothing but the pen colour and the untouched black.
+    EXPECT_EQ(PixelsOf(Picture, Colours::Black).size() + c.Expected.size(), 1200u);
+  }
+}
+
+TEST(RasterCanvas, LineToMovesThePenForTheNextSegment) {
+  RasterCanvas Canvas(QSize(40, 30), WindowFont());
+  Canvas.SetPenColour(Colours::Green);
+  Canvas.SetPenWidth(2);
+  Canvas.MoveTo(5, 20);
+  Canvas.LineTo(15, 20);
+  Canvas.LineTo(15, 5);
+  EXPECT_EQ(Canvas.Picture().pixel(10, 20), Rgb(Colours::Green));
+  EXPECT_EQ(Canvas.Picture().pixel(15, 10), Rgb(Colours::Green));
+}
+
+TEST(RasterCanvas, TextIsOpaqueOnItsCellInExactlyTwoColours) {
+  RasterCanvas Canvas(QSize(200, 40), WindowFont());
+  Canvas.SetFontColour(Colours::DecelerationPurple);
+  Canvas.SetBrushColour(Colours::White);
+  Canvas.TextAt(7, 9, "Accel Limit Ref = -10.00");
+
+  const QFontMetrics Metrics(Canvas.Font());
+  const int Width = Metrics.horizontalAdvance(QStringLiteral("Accel Limit Ref = -10.00"));
+  const int Height = Metrics.height();
+  ASSERT_GT(Width, 60);
+  ASSERT_GE(Height, 10);
+  int Ink = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const bool InCell = x >= 7 && x < 7 + Width && y >= 9 && y < 9 + Height;
+      const QRgb Pixel = Canvas.Picture().pixel(x, y);
+      if (!InCell) {
+        ASSERT_EQ(Pixel, Rgb(Colours::Black)) << x << "," << y;
+      } else if (Pixel == Rgb(Colours::DecelerationPurple)) {
+        ++Ink;
+      } else {
+        ASSERT_EQ(Pixel, Rgb(Colours::White)) << x << "," << y;
+      }
+    }
+  EXPECT_GT(Ink, 50);
+}
+
+TEST(RasterCanvas, ResizeKeepsTheSharedPixelsAndBlackensNewArea) {
+  RasterCanvas Canvas(QSize(20, 10), WindowFont());
+  Canvas.SetBrushColour(Colours::BackgroundGrey);
+  Canvas.Fill(0, 0, 20, 10);
+
+  Canvas.Resize(QSize(30, 25));
+  EXPECT_EQ(Canvas.ClientWidth(), 30);
+  EXPECT_EQ(Canvas.ClientHeight(), 25);
+  EXPECT_EQ(PixelsOf(Canvas.Picture(), Colours::BackgroundGrey), Block(0, 19, 0, 9));
+
+  Canvas.Resize(QSize(10, 10));
+  Canvas.Resize(QSize(30, 25));
+  EXPECT_EQ(PixelsOf(Canvas.Picture(), Colours::BackgroundGrey), Block(0, 9, 0, 9));
+}
+
+TEST(RasterCanvas, DirtyRegionCoversWhatWasDrawnUntilTaken) {
+  RasterCanvas Canvas(QSize(100, 100), WindowFont());
+  EXPECT_FALSE(Canvas.HasDirty());
+  Canvas.Fill(10, 10, 20, 20);
+  Canvas.MoveTo(50, 80);
+  Canvas.SetPenWidth(2);
+  Canvas.LineTo(90, 80);
+  Canvas.TextAt(0, 40, "SECONDS");
+  const QRegion Dirty = Canvas.TakeDirty();
+  EXPECT_TRUE(Dirty.contains(QRect(10, 10, 10, 10)));
+  EXPECT_TRUE(Dirty.contains(QRect(50, 79, 40, 2)));
+  EXPECT_TRUE(Dirty.contains(QPoint(1, 45)));
+  EXPECT_FALSE(Dirty.contains(QPoint(70, 20)));
+  EXPECT_FALSE(Canvas.HasDirty());
+}
+
+}  // namespace
+}  // namespace quenlith

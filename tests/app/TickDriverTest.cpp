@@ -1,0 +1,178 @@
+// The tick driver: the first tick, pacing, and handlers kept out of ticks.
+#include <QKeyEvent>
+#include <QSlider>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "PlainControlPanel.h"
+#include "WindowFixture.h"
+
+namespace quenlith::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto RealTimePeriod = std::chrono::nanoseconds(1'000'000'000 / 340);
+
+TEST_F(WindowTest, FirstTickResetsTheSweepBeforeItsStep) {
+  std::optional<ModelState> AfterFirst;
+  std::optional<DisplayState> DisplayAfterFirst;
+  Window->TickObserver = [&](Clock::time_point) {
+    if (AfterFirst) return;
+    AfterFirst = Model;
+    DisplayAfterFirst = Display;
+  };
+  ShowAndTick();
+  Window.reset();
+  ASSERT_TRUE(AfterFirst);
+
+  // The same tick by hand: reset from the default sliders, then one step.
+  Model = {};
+  Display = {};
+  PlainControlPanel Defaults;
+  RasterCanvas Scratch(QSize(ClientW, ClientH), WindowFont());
+  SweepReset(Scratch, Defaults);
+  SimulationStep();
+
+  struct Field {
+    const char* Name;
+    double ModelState::*Member;
+  };
+  const Field Fields[] = {
+      {"CarPos", &ModelState::CarPos},       {"CarVel", &ModelState::CarVel},
+      {"VelEst", &ModelState::VelEst},       {"PedalForce", &ModelState::PedalForce},
+      {"PosGain", &ModelState::PosGain},     {"VelGain", &ModelState::VelGain},
+      {"AccelGain", &ModelState::AccelGain}, {"CarMass", &ModelState::CarMass},
+      {"PosRef", &ModelState::PosRef},       {"AccelLimitRef", &ModelState::AccelLimitRef},
+      {"TimeStep", &ModelState::TimeStep},
+  };
+  for (const Field& f : Fields) EXPECT_EQ((*AfterFirst).*f.Member, Model.*f.Member) << f.Name;
+  // A step before the reset would have been undone by the run start.
+  EXPECT_GT(AfterFirst->CarPos, 0.0);
+  EXPECT_EQ(DisplayAfterFirst->TickCount, 1);
+  EXPECT_EQ(DisplayAfterFirst->ChartBaseY, ClientH - 140);
+}
+
+// Tick start times of the next `count` ticks.
+std::vector<Clock::time_point> RecordStarts(TFQuenlith& window, std::size_t count) {
+  std::vector<Clock::time_point> Starts;
+  window.TickObserver = [&](Clock::time_point start) {
+    if (Starts.size() < count) Starts.push_back(start);
+  };
+  WaitUntil([&] { return Starts.size() >= count; }, 10000);
+  window.TickObserver = nullptr;
+  return Starts;
+}
+
+TEST_F(WindowTest, RealTimeTicksStartAtLeastOnePeriodApart) {
+  ShowAndTick();
+  const std::vector<Clock::time_point> Starts = RecordStarts(*Window, 341);
+  ASSERT_EQ(Starts.size(), 341u);
+  Clock::duration Shortest = Clock::duration::max();
+  for (std::size_t i = 1; i < Starts.size(); ++i) Shortest = std::min(Shortest, Starts[i] - Starts[i - 1]);
+  EXPECT_GE(Shortest, RealTimePeriod);
+  const double Seconds = std::chrono::duration<double>(Starts.back() - Starts.front()).count();
+  const double Rate = 340 / Seconds;
+  std::printf("real time: %.1f ticks/s, shortest gap %.1f us\n", Rate,
+              std::chrono::duration<double, std::micro>(Shortest).count());
+  RecordProperty("RealTimeTicksPerSecond", std::to_string(Rate));
+  EXPECT_LE(Rate, 340.0);
+  EXPECT_GT(Rate, 250.0);  // loose: shared machines are noisy
+}
+
+TEST_F(WindowTest, ModeIsReadAtTheStartOfEachTick) {
+  ShowAndTick();
+  std::vector<Clock::time_point> Starts;
+  // Switching during a real-time tick's wait leaves that wait as it was.
+  Window->TickObserver = [&](Clock::time_point start) {
+    Starts.push_back(start);
+    if (Starts.size() == 1) Window->Button1Click();
+  };
+  ASSERT_TRUE(WaitUntil([&] { return Starts.size() >= 200; }));
+  Window->TickObserver = nullptr;
+  EXPECT_GE(Starts[1] - Starts[0], RealTimePeriod);
+  const auto FastSpan = Starts[199] - Starts[1];
+  EXPECT_LT(FastSpan, 198 * RealTimePeriod / 4);
+}
+
+TEST_F(WindowTest, SlowTickDelaysTheNextWithoutCatchingUp) {
+  ShowAndTick();
+  std::vector<Clock::time_point> Starts;
+  Window->TickObserver = [&](Clock::time_point start) {
+    Starts.push_back(start);
+    if (Starts.size() == 2) QThread::msleep(20);  // a tick that overruns its share
+  };
+  ASSERT_TRUE(WaitUntil([&] { return Starts.size() >= 12; }));
+  Window->TickObserver = nullptr;
+  EXPECT_GE(Starts[2] - Starts[1], std::chrono::milliseconds(20));
+  // The ticks after it keep their own pace: no burst to make up for the lost time.
+  for (std::size_t i = 3; i < Starts.size(); ++i) EXPECT_GE(Starts[i] - Starts[i - 1], RealTimePeriod) << i;
+}
+
+TEST_F(WindowTest, RepaintsAreThrottledAndDecoupledFromTicks) {
+  ShowAndTick();
+  struct PaintCounter : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++Paints;
+      return false;
+    }
+  } Counter;
+  Window->installEventFilter(&Counter);
+  Window->Button1Click();  // fast time: thousands of ticks, each drawing
+  const long TicksBefore = Window->Stats().Ticks;
+  Pump(1000);
+  Window->removeEventFilter(&Counter);
+  const long Ticks = Window->Stats().Ticks - TicksBefore;
+  std::printf("%d repaints for %ld ticks in 1 s\n", Counter.Paints, Ticks);
+  EXPECT_GT(Ticks, 2000);
+  EXPECT_GE(Counter.Paints, 10);
+  EXPECT_LE(Counter.Paints, 70);
+}
+
+TEST_F(WindowTest, FastTimeRunsBackToBackAndStillHandlesInput) {
+  ShowAndTick();
+  Window->Button1Click();
+  const long TicksBefore = Window->Stats().Ticks;
+  const long HandlersBefore = Window->Stats().HandlerCalls;
+  const Clock::time_point Begin = Clock::now();
+  // Input arrives through the event queue, as the operator's would, while ticks run.
+  QSlider* Targets[] = {Window->SliderControl(Slider::Vgain), Window->SliderControl(Slider::AGain),
+                        Window->SliderControl(Slider::SetPos)};
+  int Posted = 0;
+  while (Clock::now() - Begin < std::chrono::milliseconds(400)) {
+    for (QSlider* Target : Targets) {
+      QCoreApplication::postEvent(Target, new QKeyEvent(QEvent::KeyPress, (Posted % 2) ? Qt::Key_Left : Qt::Key_Right,
+                                                        Qt::NoModifier));
+      ++Posted;
+    }
+    Pump(2);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Window->Stats().HandlerCalls - HandlersBefore >= Posted; }));
+  const double Seconds = std::chrono::duration<double>(Clock::now() - Begin).count();
+  const double Rate = static_cast<double>(Window->Stats().Ticks - TicksBefore) / Seconds;
+  std::printf("fast time: %.0f ticks/s with %d key presses\n", Rate, Posted);
+  EXPECT_GT(Rate, 5 * 340.0);
+  EXPECT_EQ(Window->Stats().HandlerCalls - HandlersBefore, Posted);
+  EXPECT_EQ(Window->Stats().HandlersInsideTick, 0);
+  EXPECT_EQ(Window->Stats().TicksReentered, 0);
+}
+
+TEST_F(WindowTest, FastTimeSweepTakesWellUnderASecond) {
+  ShowAndTick();
+  const long SweepTicks = static_cast<long>(ClientW) * Display.TicksPerPixel;
+  Window->Button1Click();
+  const long Start = Window->Stats().Ticks;
+  const Clock::time_point Begin = Clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return Window->Stats().Ticks - Start >= SweepTicks; }, 20000));
+  const double Seconds = std::chrono::duration<double>(Clock::now() - Begin).count();
+  std::printf("fast time: a sweep of %ld ticks in %.3f s\n", SweepTicks, Seconds);
+  RecordProperty("FastSweepSeconds", std::to_string(Seconds));
+  EXPECT_LT(Seconds, 1.0);
+}
+
+}  // namespace
+}  // namespace quenlith::testing

@@ -1,0 +1,66 @@
+#pragma once
+// A fresh main window per test, with the program-wide records reset first, shown offscreen at
+// a known client size.
+#include <QFontMetrics>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string_view>
+
+#include "Display.h"
+#include "Model.h"
+#include "QtEnvironment.h"
+#include "Quenlith.h"
+
+namespace quenlith::testing {
+
+inline constexpr int ClientW = 800;
+inline constexpr int ClientH = 600;
+inline constexpr int MidY = ClientH / 2;
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Model = {};
+    Display = {};
+    RunControl = {};
+    Window = std::make_unique<TFQuenlith>();
+  }
+  void TearDown() override { Window.reset(); }
+
+  // Shows the window at the known size and waits until `ticks` ticks have run.
+  void ShowAndTick(long ticks = 1) {
+    Window->setGeometry(0, 0, ClientW, ClientH);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    ASSERT_TRUE(WaitUntil([&] { return Window->Stats().Ticks >= ticks; }));
+  }
+
+  const QImage& Picture() { return Window->Surface().Picture(); }
+
+  // The text as the window's canvas draws it, cell only.
+  QImage Rendered(std::string_view text, Colour font, Colour brush) {
+    const QFont& Font = Window->Surface().Font();
+    const QString Text = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    const QFontMetrics Metrics(Font);
+    RasterCanvas Scratch(QSize(Metrics.horizontalAdvance(Text), Metrics.height()), Font);
+    Scratch.SetFontColour(font);
+    Scratch.SetBrushColour(brush);
+    Scratch.TextAt(0, 0, text);
+    return Scratch.Picture();
+  }
+
+  // Whether the window's picture shows `expected` with its top-left corner at (x, y).
+  ::testing::AssertionResult Shows(const QImage& expected, int x, int y) {
+    const QImage Actual = Picture().copy(x, y, expected.width(), expected.height());
+    if (Actual == expected) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "picture differs at " << x << "," << y << " ("
+                                         << expected.width() << "x" << expected.height() << ")";
+  }
+
+  std::unique_ptr<TFQuenlith> Window;
+};
+
+}  // namespace quenlith::testing

@@ -1,0 +1,269 @@
+// The main window's settings, its controls and their handlers.
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QWheelEvent>
+
+#include "Colours.h"
+#include "Format.h"
+#include "WindowFixture.h"
+
+namespace quenlith::testing {
+namespace {
+
+QRgb Rgb(Colour c) { return qRgb(c.Red, c.Green, c.Blue); }
+
+TEST_F(WindowTest, WindowSettings) {
+  EXPECT_EQ(Window->windowTitle(), QStringLiteral("FQuenlith"));
+  EXPECT_EQ(Window->pos(), QPoint(155, 157));
+  EXPECT_EQ(Window->size(), QSize(588, 458));
+  EXPECT_EQ(Window->palette().color(QPalette::Window), QColor(Qt::black));
+
+  const QFont Font = Window->font();
+  EXPECT_EQ(Font.family(), QStringLiteral("MS Sans Serif"));
+  EXPECT_EQ(Font.pixelSize(), 10);
+  EXPECT_FALSE(Font.bold());
+  EXPECT_FALSE(Font.italic());
+  // Where that family is missing an installed sans stands in, still 10 pixels high.
+  const QFontInfo Used(Font);
+  EXPECT_EQ(Used.pixelSize(), 10);
+  EXPECT_TRUE(QFontDatabase::families().contains(Used.family())) << Used.family().toStdString();
+}
+
+TEST_F(WindowTest, ControlsFollowTheLayoutTableInCreationAndTabOrder) {
+  QList<QWidget*> Created;
+  for (QObject* Child : Window->children())
+    if (Child->isWidgetType()) Created.append(static_cast<QWidget*>(Child));
+  ASSERT_EQ(Created.size(), static_cast<qsizetype>(WindowControls.size()));
+
+  for (std::size_t i = 0; i < WindowControls.size(); ++i) {
+    const ControlLayout& Layout = WindowControls[i];
+    SCOPED_TRACE(std::string(Layout.Name));
+    QWidget* Control = Created[static_cast<qsizetype>(i)];
+    EXPECT_EQ(Control->objectName().toStdString(), Layout.Name);
+    EXPECT_EQ(Control->geometry(), QRect(Layout.Left, Layout.Top, Layout.Width, Layout.Height));
+    if (i + 1 < WindowControls.size()) {
+      EXPECT_EQ(Control->nextInFocusChain(), Created[static_cast<qsizetype>(i + 1)]);
+    }
+    if (Layout.IsSlider) {
+      auto* Track = qobject_cast<QSlider*>(Control);
+      ASSERT_NE(Track, nullptr);
+      EXPECT_EQ(Track, Window->SliderControl(Layout.Id));
+      EXPECT_EQ(Track->orientation(), Qt::Horizontal);
+      EXPECT_EQ(Track->minimum(), Layout.Min);
+      EXPECT_EQ(Track->maximum(), Layout.Max);
+      EXPECT_EQ(Track->value(), Layout.Default);
+      EXPECT_EQ(Track->tickInterval(), 1);
+      EXPECT_EQ(Track->tickPosition(), QSlider::TicksBelow);
+      EXPECT_EQ(Window->Panel().Left(Layout.Id), Layout.Left);
+      EXPECT_EQ(Window->Panel().Top(Layout.Id), Layout.Top);
+      EXPECT_EQ(Window->Panel().Position(Layout.Id), Layout.Default);
+      EXPECT_EQ(Window->Panel().Max(Layout.Id), Layout.Max);
+    } else {
+      auto* Button = qobject_cast<QPushButton*>(Control);
+      ASSERT_NE(Button, nullptr);
+      EXPECT_EQ(Button, Window->Button1());
+      EXPECT_EQ(Button->text(), QStringLiteral("Change to Fast Time"));
+    }
+  }
+}
+
+TEST_F(WindowTest, NothingRunsOrDrawsBeforeTheFirstPaint) {
+  Pump(50);
+  EXPECT_EQ(Window->Stats().Ticks, 0);
+  EXPECT_EQ(Window->Stats().HandlerCalls, 0);
+  EXPECT_EQ(Model.PosGain, 0.0);
+  EXPECT_TRUE(RunControl.SweepResetPending);
+  EXPECT_TRUE(RunControl.RealTimeMode);
+  EXPECT_EQ(RunControl.PerfFrequency, 1'000'000'000);
+  QImage Black(Picture().size(), QImage::Format_RGB32);
+  Black.fill(Qt::black);
+  EXPECT_EQ(Picture(), Black);
+
+  ShowAndTick(20);
+  EXPECT_EQ(Window->Stats().HandlerCalls, 0);
+}
+
+TEST_F(WindowTest, MaximisedFillsTheAvailableScreen) {
+  Window->ShowMaximised();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  ASSERT_TRUE(WaitUntil([&] { return Window->Stats().Ticks >= 1; }));
+  EXPECT_EQ(Window->frameGeometry(), Window->screen()->availableGeometry());
+  // The first sweep reset already used the full client size.
+  EXPECT_EQ(Display.ChartBaseY, Window->height() - 140);
+  EXPECT_EQ(Window->Surface().ClientWidth(), Window->width());
+}
+
+// One key press on each slider: its parameter, and its label in the colours then current.
+TEST_F(WindowTest, KeyPressOnEachSliderWritesItsParameterAndLabel) {
+  ShowAndTick();
+  struct Case {
+    Slider Id;
+    Qt::Key Key;
+    int Position;
+    double ModelState::*Parameter;
+    double Value;
+    std::string_view Label;
+    Colour Font, Brush;
+  };
+  using C = Colour;
+  constexpr C Black = Colours::Black, White = Colours::White, Grey = Colours::BackgroundGrey;
+  const Case Cases[] = {
+      // The label rounds, the model keeps the exact value.
+      {Slider::pgain, Qt::Key_Home, 125, &ModelState::PosGain, 0.125, "Pos Gain = 0.13", Black, White},
+      {Slider::Vgain, Qt::Key_Left, 999, &ModelState::VelGain, 9.99, "VelGain = 9.99", Black, White},
+      {Slider::Cmass, Qt::Key_End, 5000, &ModelState::CarMass, 5000.0, "Car Mass = 5000.00", Black, Grey},
+      {Slider::SetPos, Qt::Key_Right, 141, &ModelState::PosRef, 141.0, "Ref Pos = 141.00", Black, White},
+      {Slider::AGain, Qt::Key_PageDown, 990, &ModelState::AccelGain, 9.9, "Accel Gain = 9.90", Black, White},
+      {Slider::SetAcLimGain, Qt::Key_Right, 501, &ModelState::AccelLimitGain, 50.1, "Accel Limit Gain = 50.10", Black, White},
+      {Slider::SetAccelRef, Qt::Key_End, 100, &ModelState::AccelLimitRef, -10.0, "Accel Limit Ref = -10.00", Black, White},
+      {Slider::SetAccelRef, Qt::Key_Home, 0, &ModelState::AccelLimitRef, 0.0, "Accel Limit Ref = 0.00", Colours::Red, Grey},
+      {Slider::InitSpeed, Qt::Key_Up, 101, &ModelState::InitialSpeed, 101.0, "Initial Vel = 101.00", Black, White},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(std::string(c.Label));
+    QSlider* Track = Window->SliderControl(c.Id);
+    Track->setFocus();
+    // The handler sets no colour of its own.
+    Window->Surface().SetFontColour(c.Font);
+    Window->Surface().SetBrushColour(c.Brush);
+    const long Before = Window->Stats().HandlerCalls;
+    QTest::keyClick(Track, c.Key);
+    EXPECT_EQ(Window->Stats().HandlerCalls, Before + 1);
+    EXPECT_EQ(Track->value(), c.Position);
+    EXPECT_DOUBLE_EQ(Model.*c.Parameter, c.Value);
+    EXPECT_TRUE(Shows(Rendered(c.Label, c.Font, c.Brush), Track->x(), Track->y() + 20));
+  }
+}
+
+TEST_F(WindowTest, ShorterHandlerLabelLeavesTheTailOfTheResetLabel) {
+  ShowAndTick();
+  QSlider* Cmass = Window->SliderControl(Slider::Cmass);
+  const QPoint Label(Cmass->x(), Cmass->y() + 20);
+  const QImage Reset = Rendered("Car Mass = 2000.00 Kg", Colours::Black, Colours::BackgroundGrey);
+  ASSERT_TRUE(Shows(Reset, Label.x(), Label.y()));
+
+  Window->Surface().SetBrushColour(Colours::White);
+  QTest::keyClick(Cmass, Qt::Key_End);
+  const QImage New = Rendered("Car Mass = 5000.00", Colours::Black, Colours::White);
+  EXPECT_TRUE(Shows(New, Label.x(), Label.y()));
+  const QImage Tail = Reset.copy(New.width(), 0, Reset.width() - New.width(), Reset.height());
+  EXPECT_TRUE(Shows(Tail, Label.x() + New.width(), Label.y()));
+}
+
+TEST_F(WindowTest, SetPosBandCutsTheRoadViewButNotTheMarker) {
+  ShowAndTick();
+  QSlider* SetPos = Window->SliderControl(Slider::SetPos);
+  Window->Surface().SetBrushColour(Colours::Black);
+  QTest::keyClick(SetPos, Qt::Key_Right);
+
+  const QImage& P = Picture();
+  for (int y = MidY - 50; y <= MidY - 31; ++y)
+    for (int x = 0; x <= ClientW - 2; ++x) ASSERT_EQ(P.pixel(x, y), Rgb(Colours::White)) << x << "," << y;
+  EXPECT_EQ(P.pixel(ClientW - 1, MidY - 40), Rgb(Colours::Black));
+  EXPECT_EQ(P.pixel(ClientW - 2, MidY - 30), Rgb(Colours::BackgroundGrey));
+  EXPECT_EQ(P.pixel(ClientW - 2, MidY - 51), Rgb(Colours::BackgroundGrey));
+  // The target marker above the band stays where the sweep reset put it (PosRef 140).
+  EXPECT_EQ(P.pixel(581, MidY - 60), Rgb(Colours::Red));
+  EXPECT_EQ(P.pixel(585, MidY - 60), Rgb(Colours::BackgroundGrey));
+}
+
+TEST_F(WindowTest, EveryScrollNotificationRunsTheHandler) {
+  ShowAndTick();
+  QSlider* Track = Window->SliderControl(Slider::pgain);
+  struct Case {
+    const char* Name;
+    std::function<void()> Input;
+    long Calls;
+  };
+  const Case Cases[] = {
+      {"Home", [&] { QTest::keyClick(Track, Qt::Key_Home); }, 1},
+      {"Home again at the minimum", [&] { QTest::keyClick(Track, Qt::Key_Home); }, 1},
+      {"PageUp", [&] { QTest::keyClick(Track, Qt::Key_PageUp); }, 1},
+      {"wheel",
+       [&] {
+         const QPointF At(Track->width() / 2.0, Track->height() / 2.0);
+         QWheelEvent Wheel(At, Track->mapToGlobal(At), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+         QApplication::sendEvent(Track, &Wheel);
+       },
+       1},
+      {"drag of three steps and the release",
+       [&] {
+         Track->setSliderDown(true);
+         for (int Position : {500, 600, 700}) Track->setSliderPosition(Position);
+         Track->setSliderDown(false);
+       },
+       4},
+      {"End", [&] { QTest::keyClick(Track, Qt::Key_End); }, 1},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    const long Before = Window->Stats().HandlerCalls;
+    c.Input();
+    EXPECT_EQ(Window->Stats().HandlerCalls - Before, c.Calls);
+    EXPECT_DOUBLE_EQ(Model.PosGain, Track->sliderPosition() / 1000.0);
+  }
+}
+
+TEST_F(WindowTest, ButtonTogglesTheModeAndNamesTheNextOne) {
+  ShowAndTick();
+  QPushButton* Button = Window->Button1();
+  QTest::mouseClick(Button, Qt::LeftButton);
+  EXPECT_FALSE(RunControl.RealTimeMode);
+  EXPECT_EQ(Button->text(), QStringLiteral("Change to Real Time"));
+  QTest::mouseClick(Button, Qt::LeftButton);
+  EXPECT_TRUE(RunControl.RealTimeMode);
+  EXPECT_EQ(Button->text(), QStringLiteral("Change to Fast Time"));
+}
+
+TEST_F(WindowTest, PictureComesBackAfterHideAndShow) {
+  ShowAndTick(30);
+  Window->hide();
+  Pump(30);
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  Pump(50);  // a repaint period, so the screen has caught up with the picture
+  const QImage Screen = Window->screen()->grabWindow(Window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage Expected = Picture();
+  ASSERT_EQ(Screen.size(), Expected.size());
+  // The rows below the controls down to the road view, and the chart right of the traces:
+  // parts the running sweep does not draw over this early.
+  for (const QRect& Part : {QRect(0, 120, ClientW, 60), QRect(400, MidY, ClientW - 400, ClientH - MidY)}) {
+    SCOPED_TRACE(Part.y());
+    EXPECT_EQ(Screen.copy(Part), Expected.copy(Part));
+  }
+  // And that picture is the frame, not an empty window: the zero line is red.
+  EXPECT_EQ(Screen.pixel(600, ClientH - 140), Rgb(Colours::Red));
+}
+
+TEST_F(WindowTest, ResizeKeepsThePictureAndTheCanvasFollows) {
+  ShowAndTick();
+  const QImage Before = Picture().copy();
+  Window->resize(ClientW + 40, ClientH);
+  ASSERT_TRUE(WaitUntil([&] { return Picture().width() == ClientW + 40; }));
+  EXPECT_EQ(Window->Surface().ClientWidth(), ClientW + 40);
+  // Upper rows are not drawn by the ticks; the new strip is black.
+  const QRect Old(0, 120, ClientW, 60);
+  EXPECT_EQ(Picture().copy(Old), Before.copy(Old));
+  for (int y = 120; y < 180; ++y) ASSERT_EQ(Picture().pixel(ClientW + 20, y), Rgb(Colours::Black));
+}
+
+TEST(LocaleDecimalSeparator, FollowsTheLocale) {
+  struct Case {
+    QLocale::Language Language;
+    char Expected;
+  };
+  const Case Cases[] = {{QLocale::English, '.'}, {QLocale::German, ','}, {QLocale::French, ','}};
+  for (const Case& c : Cases) {
+    QLocale::setDefault(QLocale(c.Language));
+    EXPECT_EQ(LocaleDecimalSeparator(), c.Expected) << QLocale().name().toStdString();
+  }
+  QLocale::setDefault(QLocale::c());
+}
+
+}  // namespace
+}  // namespace quenlith::testing
