@@ -50,6 +50,7 @@ TickPacer::TickPacer(std::function<void()> tick, QObject* parent)
     connect(TimerNotifier, &QSocketNotifier::activated, this, [this] {
       std::uint64_t Expirations = 0;
       [[maybe_unused]] const auto Ignored = read(TimerFd, &Expirations, sizeof Expirations);
+      FdArmed = false;  // a one-shot timerfd disarms itself when it fires
       Wake();
     });
   }
@@ -72,6 +73,7 @@ void TickPacer::WakeAt(Clock::time_point due) {
     itimerspec Setting{};
     Setting.it_value = ToTimespec(due - FinalSpin);
     timerfd_settime(TimerFd, TFD_TIMER_ABSTIME, &Setting, nullptr);
+    FdArmed = true;
     return;
   }
 #endif
@@ -92,9 +94,11 @@ void TickPacer::Stop() {
   SoonTimer.stop();
   FallbackTimer.stop();
 #ifdef __linux__
-  if (TimerFd >= 0) {
+  // Only when armed: in fast time this runs after every tick, and the call is a system call.
+  if (FdArmed) {
     const itimerspec Disarm{};
     timerfd_settime(TimerFd, TFD_TIMER_ABSTIME, &Disarm, nullptr);
+    FdArmed = false;
   }
 #endif
 }

@@ -35,6 +35,7 @@ class TickPacer final : public QObject {
   // A Linux timerfd wakes the loop within microseconds; QTimer alone rounds to whole
   // milliseconds, too coarse for a 2.94 ms period.
   int TimerFd = -1;
+  bool FdArmed = false;
   QSocketNotifier* TimerNotifier = nullptr;
   QTimer FallbackTimer;
 };

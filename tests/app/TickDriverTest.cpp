@@ -161,17 +161,18 @@ TEST_F(WindowTest, FastTimeRunsBackToBackAndStillHandlesInput) {
   EXPECT_EQ(Window->Stats().TicksReentered, 0);
 }
 
-TEST_F(WindowTest, FastTimeSweepTakesWellUnderASecond) {
+TEST_F(WindowTest, FastTimeSweepIsNotPacedToRealTime) {
   ShowAndTick();
   const long SweepTicks = static_cast<long>(ClientW) * Display.TicksPerPixel;
   Window->Button1Click();
   const long Start = Window->Stats().Ticks;
   const Clock::time_point Begin = Clock::now();
-  ASSERT_TRUE(WaitUntil([&] { return Window->Stats().Ticks - Start >= SweepTicks; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return Window->Stats().Ticks - Start >= SweepTicks; }, 60000));
   const double Seconds = std::chrono::duration<double>(Clock::now() - Begin).count();
-  std::printf("fast time: a sweep of %ld ticks in %.3f s\n", SweepTicks, Seconds);
-  RecordProperty("FastSweepSeconds", std::to_string(Seconds));
-  EXPECT_LT(Seconds, 1.0);
+  // Paced, the sweep would take SweepTicks / 340 s (about 59 s). The sweep's speed itself is
+  // measured in bench/app_bench; here only the absence of the real-time wait is checked,
+  // with room for sanitizer builds and a loaded machine.
+  EXPECT_LT(Seconds, SweepTicks / 340.0 / 4);
 }
 
 }  // namespace
