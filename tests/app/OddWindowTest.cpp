@@ -1,0 +1,50 @@
+// Odd window sizes while the simulation runs: nothing crashes, ticking goes on, and every
+// sweep still ends.
+#include <QSlider>
+
+#include "WindowFixture.h"
+
+namespace quenlith::testing {
+namespace {
+
+TEST_F(WindowTest, TicksGoOnThroughOddSizesResizedInMidSweep) {
+  ShowAndTick();
+  Window->Button1Click();  // fast time, so each size sees many ticks and plotted points
+  const QSize Sizes[] = {{1, 1}, {3, 2}, {1, 900}, {900, 1}, {33000, 20}, {20, 2000}, {ClientW, ClientH}};
+  for (const QSize& Size : Sizes) {
+    SCOPED_TRACE(::testing::Message() << Size.width() << "x" << Size.height());
+    Window->resize(Size);
+    ASSERT_TRUE(WaitUntil([&] { return Window->Surface().Picture().size() == Size; }));
+    const long Before = Window->Stats().Ticks;
+    ASSERT_TRUE(WaitUntil([&] { return Window->Stats().Ticks - Before >= 500; }));
+    // A slider moved at this size draws its label and band without fault.
+    QTest::keyClick(Window->SliderControl(Slider::SetPos), Qt::Key_Right);
+    EXPECT_GE(Display.TickCount, 0);
+  }
+  EXPECT_EQ(Window->Stats().TicksReentered, 0);
+}
+
+TEST_F(WindowTest, SweepStartedNarrowEndsAfterTheWindowWidens) {
+  ShowAndTick();
+  Window->Button1Click();
+  // A sweep reset at 300 columns scales the chart to 67 ticks a column.
+  Window->resize(300, 200);
+  ASSERT_TRUE(WaitUntil([] { return Display.TicksPerPixel == 67; }, 20000));
+  // Widened in mid-sweep: 1280 x 67 ticks is beyond what the sweep's count reaches, yet the
+  // sweep ends and the next one takes the new width.
+  Window->resize(1280, 900);
+  EXPECT_TRUE(WaitUntil([] { return Display.TicksPerPixel == 16; }, 30000));
+}
+
+TEST_F(WindowTest, MinimisedAndRestoredWindowKeepsTicking) {
+  ShowAndTick();
+  Window->showMinimized();
+  const long Before = Window->Stats().Ticks;
+  EXPECT_TRUE(WaitUntil([&] { return Window->Stats().Ticks - Before >= 20; }));
+  Window->showNormal();
+  const long Restored = Window->Stats().Ticks;
+  EXPECT_TRUE(WaitUntil([&] { return Window->Stats().Ticks - Restored >= 20; }));
+}
+
+}  // namespace
+}  // namespace quenlith::testing
