@@ -14,10 +14,11 @@
 namespace quenlith {
 
 namespace {
-// The timer wakes this much before the due instant and the rest is spun off. Waking here
-// takes 50-100 us after the instant asked for; without the spin real time ran at about 330
-// ticks a second instead of 340, with it at 339 for under one percent of a core more.
-constexpr std::chrono::microseconds FinalSpin{100};
+// The timer wakes this much before the due instant and the rest is spun off. A wake-up here
+// comes 50-150 us after the instant asked for, and every late start delays the ticks after
+// it. Measured under Xvfb: no spin 327 ticks/s at 3.7 % of a core, 100 us 334-336 at 4.5 %,
+// 200 us 338 at 7.6 %, 500 us 338 at 17 %.
+constexpr std::chrono::microseconds FinalSpin{200};
 
 #ifdef __linux__
 // libstdc++'s steady_clock reads CLOCK_MONOTONIC, so its time points are the timerfd's.

@@ -1,7 +1,7 @@
 #pragma once
 // Wakes the event loop for the next tick, either at a steady-clock instant or as soon as the
 // events already waiting have been handled. In between, the thread sleeps in the event loop,
-// which dispatches input and repaints, and spins only for the last 100 us before the instant;
+// which dispatches input and repaints, and spins only for the last 200 us before the instant;
 // the wake-up is itself an event, so a tick never starts inside another tick or a handler.
 #include <QObject>
 #include <QTimer>
