@@ -1,11 +1,13 @@
-// The program's own costs on the offscreen platform: the tick drawing into the raster image,
-// and a whole fast-time sweep through the window's event loop (ticks, input dispatch and the
-// throttled repaints together).
+// The program's own costs: the tick drawing into the raster image, a whole fast-time sweep
+// through the window's event loop (ticks, input dispatch and the throttled repaints
+// together), and the pacing of real time. Offscreen unless QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <chrono>
+#include <ctime>
 
 #include "Display.h"
 #include "Model.h"
@@ -64,6 +66,32 @@ void BM_FastTimeSweep(benchmark::State& state) {
   state.counters["ticks_per_sweep"] = static_cast<double>(sweepTicks);
 }
 BENCHMARK(BM_FastTimeSweep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ten seconds of real time in the window: the tick rate and the share of one core the whole
+// process uses. Run it under xvfb-run with QT_QPA_PLATFORM=xcb for a real X server.
+void BM_RealTimePacing(benchmark::State& state) {
+  Model = {};
+  Display = {};
+  RunControl = {};
+  TFQuenlith window;
+  window.setGeometry(0, 0, ClientW, ClientH);
+  window.show();
+  QEventLoop loop;
+  QTimer::singleShot(1000, &loop, &QEventLoop::quit);  // settle past the first sweep reset
+  loop.exec();
+  for (auto _ : state) {
+    const long ticksBefore = window.Stats().Ticks;
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const std::clock_t cpuBefore = std::clock();
+    QTimer::singleShot(10000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double cpu = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    state.counters["ticks_per_s"] = static_cast<double>(window.Stats().Ticks - ticksBefore) / wall;
+    state.counters["core_share_pct"] = 100 * cpu / wall;
+  }
+}
+BENCHMARK(BM_RealTimePacing)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace quenlith
