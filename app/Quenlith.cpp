@@ -96,6 +96,8 @@ TFQuenlith::TFQuenlith(QWidget* parent)
       Track->setValue(Layout.Default);
       Track->setTickInterval(1);
       Track->setTickPosition(QSlider::TicksBelow);
+      // Opaque like a native track bar, so its ticks show over any picture beneath.
+      Track->setAutoFillBackground(true);
       Sliders.Attach(Layout.Id, Track);
       Control = Track;
     } else {
@@ -191,10 +193,12 @@ void TFQuenlith::StartTicking() {
   if (WantMaximised && !FitChecked) {
     FitChecked = true;
     const QRect Available = screen()->availableGeometry();
-    // Unframed and not maximised at its first paint: no window manager took the request.
-    if (frameGeometry() == geometry() && geometry() != Available) {
+    // Still unframed and at its normal size at the first paint: no window manager took the
+    // maximise request. A manager that maximises later still wins over this.
+    if (frameGeometry() == geometry() && size() == NormalGeometry.size() && geometry() != Available) {
       setGeometry(Available);
-      return;  // the first tick follows the paint at the new size
+      update();  // the first tick follows the paint at the new size
+      return;
     }
   }
   TicksStarted = true;
@@ -206,7 +210,12 @@ void TFQuenlith::StartTicking() {
 void TFQuenlith::paintEvent(QPaintEvent* event) {
   {
     QPainter Painter(this);
-    for (const QRect& Rect : event->region()) Painter.drawImage(Rect, Picture.Picture(), Rect);
+    const QRect Held = Picture.Picture().rect();
+    for (const QRect& Rect : event->region()) {
+      Painter.drawImage(Rect & Held, Picture.Picture(), Rect & Held);
+      // Beyond the largest picture kept (or where it could not be allocated): black.
+      for (const QRect& Beyond : QRegion(Rect).subtracted(Held)) Painter.fillRect(Beyond, Qt::black);
+    }
   }
   // Started from the event loop, not from inside the paint: it may resize the window.
   if (IdleInstalled && !TicksStarted && !StartQueued) {

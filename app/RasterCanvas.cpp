@@ -13,6 +13,11 @@ namespace {
 
 QColor ToQColor(Colour colour) { return QColor(colour.Red, colour.Green, colour.Blue); }
 
+QSize Held(QSize size) {
+  const int Side = RasterCanvas::LargestSide;
+  return size.expandedTo(QSize(0, 0)).boundedTo(QSize(Side, Side));
+}
+
 QFont Aliased(QFont font) {
   font.setStyleStrategy(QFont::NoAntialias);
   return font;
@@ -21,7 +26,7 @@ QFont Aliased(QFont font) {
 }  // namespace
 
 RasterCanvas::RasterCanvas(QSize size, const QFont& font)
-    : Image(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32), TextFont(Aliased(font)) {
+    : Image(Held(size), QImage::Format_RGB32), TextFont(Aliased(font)) {
   Image.fill(Qt::black);
 }
 
@@ -74,7 +79,7 @@ void RasterCanvas::TextAt(int x, int y, std::string_view text) {
 }
 
 void RasterCanvas::Resize(QSize size) {
-  size = size.expandedTo(QSize(0, 0));
+  size = Held(size);
   if (size == Image.size()) return;
   QImage Grown(size, QImage::Format_RGB32);
   Grown.fill(Qt::black);

@@ -18,6 +18,10 @@ class RasterCanvas final : public Canvas {
   // a text is either the font or the brush colour.
   RasterCanvas(QSize size, const QFont& font);
 
+  // The picture never grows beyond this on either side: a window stretched past any screen
+  // would otherwise ask for gigabytes. The window shows black beyond it.
+  static constexpr int LargestSide = 16384;
+
   void SetPenColour(Colour colour) override;
   void SetPenWidth(int width) override;
   void SetBrushColour(Colour colour) override;

@@ -7,20 +7,27 @@
 namespace quenlith::testing {
 namespace {
 
-TEST_F(WindowTest, TicksGoOnThroughOddSizesResizedInMidSweep) {
+TEST_F(WindowTest, EverySweepEndsThroughOddSizesResizedInMidSweep) {
   ShowAndTick();
-  Window->Button1Click();  // fast time, so each size sees many ticks and plotted points
+  long SweepEnds = 0;
+  // A tick that leaves the count at 0 has ended a sweep and reset the next.
+  Window->TickObserver = [&](TFQuenlith::Clock::time_point) {
+    if (Display.TickCount == 0) ++SweepEnds;
+  };
+  Window->Button1Click();  // fast time: a sweep is at most 32767 ticks, well under a second
   const QSize Sizes[] = {{1, 1}, {3, 2}, {1, 900}, {900, 1}, {33000, 20}, {20, 2000}, {ClientW, ClientH}};
   for (const QSize& Size : Sizes) {
     SCOPED_TRACE(::testing::Message() << Size.width() << "x" << Size.height());
     Window->resize(Size);
-    ASSERT_TRUE(WaitUntil([&] { return Window->Surface().Picture().size() == Size; }));
-    const long Before = Window->Stats().Ticks;
-    ASSERT_TRUE(WaitUntil([&] { return Window->Stats().Ticks - Before >= 500; }));
+    const QSize Held = Size.boundedTo(QSize(RasterCanvas::LargestSide, RasterCanvas::LargestSide));
+    ASSERT_TRUE(WaitUntil([&] { return Window->Surface().Picture().size() == Held; }));
+    // The sweep under way ends at the new width; the next one runs wholly at it and ends too.
+    const long Before = SweepEnds;
+    ASSERT_TRUE(WaitUntil([&] { return SweepEnds - Before >= 2; }, 60000));
     // A slider moved at this size draws its label and band without fault.
     QTest::keyClick(Window->SliderControl(Slider::SetPos), Qt::Key_Right);
-    EXPECT_GE(Display.TickCount, 0);
   }
+  Window->TickObserver = nullptr;
   EXPECT_EQ(Window->Stats().TicksReentered, 0);
 }
 

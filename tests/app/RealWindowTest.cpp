@@ -63,6 +63,9 @@ class RealWindow : public ::testing::Test {
   }
 
   void TearDown() override {
+    // A sanitizer report or any fault ends the program early; it must still be running here.
+    EXPECT_EQ(Program.state(), QProcess::Running) << "the program ended during the test, exit code "
+                                                  << Program.exitCode();
     for (QProcess* Child : {&Program, &Server}) {
       if (Child->state() == QProcess::NotRunning) continue;
       Child->terminate();
@@ -187,8 +190,9 @@ TEST_F(RealWindow, KeyOnAFocusedSliderThenFastTimeFinishesTheSweep) {
   QElapsedTimer Sweep;
   Sweep.start();
   bool Reset = false;
-  const QImage After = ScreenshotWhen([&](const QImage& s) { return s.pixel(Band) == Grey; }, 5000, &Reset);
-  ASSERT_TRUE(Reset) << "no sweep reset within 5 s of fast time";
+  // Real time would take a minute; the allowance leaves room for sanitizer builds.
+  const QImage After = ScreenshotWhen([&](const QImage& s) { return s.pixel(Band) == Grey; }, 20000, &Reset);
+  ASSERT_TRUE(Reset) << "no sweep reset within 20 s of fast time";
   std::printf("fast time: the sweep ended within %.2f s of the press\n", Sweep.elapsed() / 1000.0);
   // The new run's target marker stands at 4 x 141 + 21.
   EXPECT_EQ(After.pixel(585, MidY - 65), Red);

@@ -80,7 +80,9 @@ TEST_F(WindowTest, RealTimeTicksStartAtLeastOnePeriodApart) {
               std::chrono::duration<double, std::micro>(Shortest).count());
   RecordProperty("RealTimeTicksPerSecond", std::to_string(Rate));
   EXPECT_LE(Rate, 340.0);
-  EXPECT_GT(Rate, 250.0);  // loose: shared machines are noisy
+  // Only a gross pacing fault is caught here: the rate itself is
+  // measured by bench/app_bench, and CI runs this on a loaded machine and under sanitizers.
+  EXPECT_GT(Rate, 100.0);
 }
 
 TEST_F(WindowTest, ModeIsReadAtTheStartOfEachTick) {

@@ -1,4 +1,6 @@
 // The main window's settings, its controls and their handlers.
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLocale>
@@ -83,7 +85,23 @@ TEST_F(WindowTest, NothingRunsOrDrawsBeforeTheFirstPaint) {
   Black.fill(Qt::black);
   EXPECT_EQ(Picture(), Black);
 
+  // The first tick comes only after the window has been painted once.
+  struct PaintCounter : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++Paints;
+      return false;
+    }
+  } Counter;
+  Window->installEventFilter(&Counter);
+  int PaintsBeforeFirstTick = -1;
+  Window->TickObserver = [&](TFQuenlith::Clock::time_point) {
+    if (PaintsBeforeFirstTick < 0) PaintsBeforeFirstTick = Counter.Paints;
+  };
   ShowAndTick(20);
+  Window->TickObserver = nullptr;
+  Window->removeEventFilter(&Counter);
+  EXPECT_GE(PaintsBeforeFirstTick, 1);
   EXPECT_EQ(Window->Stats().HandlerCalls, 0);
 }
 
@@ -171,6 +189,24 @@ TEST_F(WindowTest, SetPosBandCutsTheRoadViewButNotTheMarker) {
   EXPECT_EQ(P.pixel(585, MidY - 60), Rgb(Colours::BackgroundGrey));
 }
 
+// Where the slider's style draws its thumb, and a point along its groove.
+QPoint ThumbCentre(QSlider* track) {
+  QStyleOptionSlider Option;
+  Option.initFrom(track);
+  Option.orientation = track->orientation();
+  Option.minimum = track->minimum();
+  Option.maximum = track->maximum();
+  Option.sliderPosition = track->sliderPosition();
+  Option.sliderValue = track->value();
+  Option.tickPosition = track->tickPosition();
+  Option.tickInterval = track->tickInterval();
+  Option.subControls = QStyle::SC_All;
+  return track->style()->subControlRect(QStyle::CC_Slider, &Option, QStyle::SC_SliderHandle, track).center();
+}
+QPoint GroovePoint(QSlider* track, double along) {
+  return QPoint(static_cast<int>(track->width() * along), ThumbCentre(track).y());
+}
+
 TEST_F(WindowTest, EveryScrollNotificationRunsTheHandler) {
   ShowAndTick();
   QSlider* Track = Window->SliderControl(Slider::pgain);
@@ -199,6 +235,15 @@ TEST_F(WindowTest, EveryScrollNotificationRunsTheHandler) {
        },
        4},
       {"End", [&] { QTest::keyClick(Track, Qt::Key_End); }, 1},
+      {"click on the track left of the thumb",
+       [&] { QTest::mouseClick(Track, Qt::LeftButton, Qt::NoModifier, GroovePoint(Track, 0.1)); }, 1},
+      {"mouse drag of the thumb over three steps and the release",
+       [&] {
+         QTest::mousePress(Track, Qt::LeftButton, Qt::NoModifier, ThumbCentre(Track));
+         for (int Step = 1; Step <= 3; ++Step) QTest::mouseMove(Track, ThumbCentre(Track) - QPoint(10, 0));
+         QTest::mouseRelease(Track, Qt::LeftButton, Qt::NoModifier, ThumbCentre(Track));
+       },
+       4},
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.Name);
@@ -258,11 +303,12 @@ TEST(LocaleDecimalSeparator, FollowsTheLocale) {
     char Expected;
   };
   const Case Cases[] = {{QLocale::English, '.'}, {QLocale::German, ','}, {QLocale::French, ','}};
+  const QLocale Previous;
   for (const Case& c : Cases) {
     QLocale::setDefault(QLocale(c.Language));
     EXPECT_EQ(LocaleDecimalSeparator(), c.Expected) << QLocale().name().toStdString();
   }
-  QLocale::setDefault(QLocale::c());
+  QLocale::setDefault(Previous);
 }
 
 }  // namespace
