@@ -3,8 +3,9 @@
 namespace quenlith {
 
 namespace {
-// Each assignment is evaluated in extended precision and stored as double: the reference
-// figures depend on both halves of that rule.
+// Each assignment is evaluated in extended precision and stored as double: plain double
+// arithmetic drifts from the known run figures in the last bits, and so would skipping the
+// store.
 using X = long double;
 
 constexpr X StopSpeed = 0.002L;        // m/s: below this the car is held at a standstill

@@ -1,5 +1,5 @@
-// The braking model against its reference figures. Each expectation is compared to the
-// printed figure with a tolerance of half a unit in its last printed digit.
+// The braking model against the figures known for its runs. Each is compared with a
+// tolerance of half a unit in the last digit the figure is given to.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +17,8 @@ double HalfUlp(int decimals) { return 0.5 * std::pow(10.0, -decimals); }
 
 #define EXPECT_FIGURE(value, printed, decimals) EXPECT_NEAR((value), (printed), HalfUlp(decimals))
 
-// Slider positions; the defaults are the window's.
+// Slider positions; the defaults are the window's. Repeated here rather than read from the
+// window's layout table, which belongs to the display library the model does not link.
 struct Sliders {
   int pgain = 400, Vgain = 1000, AGain = 1000, Cmass = 2000, SetPos = 140, InitSpeed = 100;
   int SetAcLimGain = 500, SetAccelRef = 50;
@@ -161,7 +162,7 @@ TEST_F(ModelTest, AccelLimitRefAtZeroIsPositiveZero) {
   EXPECT_FALSE(std::signbit(ref));
 }
 
-TEST_F(ModelTest, FirstStepOfTheReferenceRun) {
+TEST_F(ModelTest, FirstStepOfTheDefaultRun) {
   BeginRun({});
   EXPECT_NEAR(Model.CarVel, 27.7777778, 1e-7);
   SimulationStep();
@@ -173,7 +174,7 @@ TEST_F(ModelTest, FirstStepOfTheReferenceRun) {
   EXPECT_FIGURE(Model.AccelErr, 518, 0);
 }
 
-TEST_F(ModelTest, ReferenceRunLandmarks) {
+TEST_F(ModelTest, DefaultRunLandmarks) {
   BeginRun({});
   const RunSummary r = Summarise(StepsIn60s);
 
@@ -357,18 +358,40 @@ TEST_F(ModelTest, SecondRunStartsFromTheFirstRunsCarriedState) {
 }
 
 TEST_F(ModelTest, EachAssignmentIsComputedInExtendedPrecisionAndStoredAsDouble) {
-  // A state for which the position update rounds differently in plain double arithmetic.
-  BeginRun({});
-  Model.CarPos = 0.14293219584727077;
-  Model.CarVel = 26.367536103836319;
-  Model.CarAccel = -6.4480320267741682;
-  const long double dt = 0.003;
-  const double extended = static_cast<double>(
-      Model.CarPos + (static_cast<long double>(Model.CarVel) + 0.5L * Model.CarAccel * dt) * dt);
-  const double plain = Model.CarPos + (Model.CarVel + 0.5 * Model.CarAccel * 0.003) * 0.003;
-  ASSERT_NE(extended, plain);
-  SimulationStep();
-  EXPECT_EQ(Model.CarPos, extended);
+  // States for which an assignment rounds differently in plain double arithmetic: the
+  // position update, the creep term with its extended 1/3.6 and -0.05, and the limit filter
+  // with its extended 0.05.
+  using X = long double;
+  struct Case {
+    const char* name;
+    double pos, vel, accel, excess;
+    double ModelState::*output;
+    double extended, plain;
+  };
+  const double pos = 0.14293219584727077, vel = 26.367536103836319, accel = -6.4480320267741682;
+  const double slowVel = 3.2569695648195403;
+  const double excess = 0.048662275206283023;
+  const Case cases[] = {
+      {"position", pos, vel, accel, 0, &ModelState::CarPos,
+       static_cast<double>(pos + (X{vel} + 0.5L * accel * X{0.003}) * X{0.003}),
+       pos + (vel + 0.5 * accel * 0.003) * 0.003},
+      {"creep", 0, slowVel, 0, 0, &ModelState::CreepAccel,
+       static_cast<double>((X{slowVel} - 10.0 * (1.0L / 3.6L)) * -0.05L), (slowVel - 10.0 * (1.0 / 3.6)) * -0.05},
+      {"limit excess", 0, vel, -6.0, excess, &ModelState::LimitExcess,
+       static_cast<double>(excess + (X{-5.0} - -6.0 - excess) * 0.05L), excess + (-5.0 - -6.0 - excess) * 0.05},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model = {};
+    BeginRun({});
+    Model.CarPos = c.pos;
+    Model.CarVel = c.vel;
+    Model.CarAccel = c.accel;
+    Model.LimitExcess = c.excess;
+    ASSERT_NE(c.extended, c.plain);
+    SimulationStep();
+    EXPECT_EQ(Model.*c.output, c.extended);
+  }
 }
 
 }  // namespace
