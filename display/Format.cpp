@@ -12,8 +12,8 @@ char DecimalSeparator = '.';
 std::int64_t RoundHalfEven(long double x) {
   // Ties to even in the default rounding mode, which nothing here changes. rint rounds exactly
   // as nearbyint does; nearbyint only keeps the inexact flag clear, which nothing reads, and on
-  // long double it saves and restores the x87 environment to do so: about 120 ns a call
-  // against 5, and the display rounds a dozen values on a plotted tick.
+  // long double it saves and restores the whole x87 environment on every call to do so, work
+  // the display would repeat for a dozen values on each plotted tick.
   const long double r = std::rint(x);
   if (std::isnan(r)) return 0;
   if (r >= 0x1p63L) return std::numeric_limits<std::int64_t>::max();

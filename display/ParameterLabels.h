@@ -1,21 +1,13 @@
 #pragma once
 // Internal to display/: the parameter labels that the sweep reset and the slider handlers
-// both draw, and the geometry helpers they share.
-#include <algorithm>
+// both draw.
 #include <array>
-#include <cstdint>
 #include <string_view>
 
-#include "Canvas.h"
 #include "ControlPanel.h"
 #include "Model.h"
 
 namespace quenlith::detail {
-
-// Products and quotients that are rounded to pixels are taken in extended precision, as the
-// model's assignments are: a tie such as 3 * VelEst = 12.5 must not appear by rounding to
-// double first.
-using X = long double;
 
 // One slider's parameter: how it is derived and how its label reads. The sweep reset and the
 // handler write different texts for some of them ("Vel Gain = " / "VelGain = ", units only
@@ -56,28 +48,6 @@ inline constexpr int LabelDrop = 20;
 
 inline double DeriveFromPanel(const ParameterLabel& p, const ControlPanel& panel) {
   return Model.*p.Parameter = p.Derive(panel.Position(p.Control), panel.Max(p.Control));
-}
-
-inline int MidY(const Canvas& canvas) { return canvas.ClientHeight() / 2; }
-
-// The chart's width never goes below one column, so the tick scale and the sweep length are
-// always defined.
-inline int ChartWidth(const Canvas& canvas) { return std::max(canvas.ClientWidth(), 1); }
-
-// The largest count the 16-bit TickCount reaches; a sweep never runs past it.
-inline constexpr std::int64_t LongestSweep = INT16_MAX;
-
-// Row `base` - `offset`, kept in 16 bits as every display integer is. Taken in unsigned 64-bit
-// arithmetic so a saturated offset wraps instead of overflowing.
-inline std::int16_t RowAbove(std::int64_t base, std::int64_t offset) {
-  return static_cast<std::int16_t>(static_cast<std::uint64_t>(base) - static_cast<std::uint64_t>(offset));
-}
-
-// A rounded position handed to the canvas, which takes plain ints; `base` - `offset` is taken
-// the same wrapping way as RowAbove.
-inline int Coordinate(std::int64_t value) { return static_cast<int>(value); }
-inline int CoordinateAbove(std::int64_t base, std::int64_t offset) {
-  return static_cast<int>(static_cast<std::uint64_t>(base) - static_cast<std::uint64_t>(offset));
 }
 
 }  // namespace quenlith::detail

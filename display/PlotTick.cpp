@@ -1,11 +1,13 @@
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Colours.h"
 #include "Display.h"
 #include "Format.h"
+#include "Geometry.h"
 #include "Model.h"
-#include "ParameterLabels.h"
 
 namespace quenlith {
 
@@ -22,6 +24,17 @@ std::int64_t SweepLength(const Canvas& canvas) {
   return std::min(std::int64_t{ChartWidth(canvas)} * Display.TicksPerPixel, LongestSweep);
 }
 
+// A one-time marker: a line up from the car's front and, `textRise` above the middle row,
+// the distance still to go to the target.
+void DrawMarker(Canvas& canvas, int midY, int textRise, std::string_view prefix) {
+  const DisplayState& d = Display;
+  const int carFront = d.CarX + d.CarWidth;
+  canvas.MoveTo(carFront, midY - 30);
+  canvas.LineTo(carFront, midY - 70);
+  canvas.TextAt(d.CarX, midY - textRise,
+                std::string(prefix) + FormatFixed(Model.PosRef - Model.CarPos, 8, 2) + " Meters");
+}
+
 // The plotted point: readout, car block, the four traces and the one-time markers.
 void PlotPoint(Canvas& canvas, int x, int xPrev) {
   DisplayState& d = Display;
@@ -32,16 +45,14 @@ void PlotPoint(Canvas& canvas, int x, int xPrev) {
   canvas.SetBrushColour(Colours::BackgroundGrey);
 
   // Position readout under the target.
-  canvas.Fill(Coordinate(RoundHalfEven(X{d.PixelsPerMeter} * m.PosRef - 40)), midY - 30,
-              Coordinate(RoundHalfEven(X{d.PixelsPerMeter} * m.PosRef + 80)), midY - 15);
-  canvas.TextAt(Coordinate(RoundHalfEven(X{d.PixelsPerMeter} * m.PosRef)), midY - 30,
-                "    " + FormatFixed(m.CarPos, 8, 2) + "    ");
+  canvas.Fill(Coordinate(RoadColumn(m.PosRef, -40)), midY - 30, Coordinate(RoadColumn(m.PosRef, 80)), midY - 15);
+  canvas.TextAt(Coordinate(RoadColumn(m.PosRef)), midY - 30, "    " + FormatFixed(m.CarPos, 8, 2) + "    ");
 
   // Car block: erased at its old column but the current row, then drawn anew.
   d.CarY = static_cast<std::int16_t>(std::int64_t{midY} - 50);
   canvas.Fill(d.CarX, d.CarY, d.CarX + d.CarWidth, d.CarY - d.CarHeight);
   canvas.SetBrushColour(Colours::Black);
-  d.CarX = static_cast<std::int16_t>(RoundHalfEven(X{d.PixelsPerMeter} * m.CarPos));
+  d.CarX = static_cast<std::int16_t>(RoadColumn(m.CarPos));
   canvas.Fill(d.CarX, d.CarY, d.CarX + d.CarWidth, d.CarY - d.CarHeight);
   canvas.SetBrushColour(Colours::White);
 
@@ -65,18 +76,13 @@ void PlotPoint(Canvas& canvas, int x, int xPrev) {
   canvas.LineTo(x, d.PedalTraceY);
   d.PedalTracePrevY = d.PedalTraceY;
 
-  const int carFront = d.CarX + d.CarWidth;
   if (!d.BrakeStartShown && m.PedalForce > 0.5) {
-    canvas.MoveTo(carFront, midY - 30);
-    canvas.LineTo(carFront, midY - 70);
-    canvas.TextAt(d.CarX, midY - 98, "BRAKE START at " + FormatFixed(m.PosRef - m.CarPos, 8, 2) + " Meters");
+    DrawMarker(canvas, midY, 98, "BRAKE START at ");
     d.BrakeStartShown = true;
     d.BrakeStartTick = d.TickCount;
   }
   if (d.TickCount > d.BrakeStartTick + 10 && !d.CreepStartShown && d.BrakeStartShown && m.PedalForce < 2.0) {
-    canvas.MoveTo(carFront, midY - 30);
-    canvas.LineTo(carFront, midY - 70);
-    canvas.TextAt(d.CarX, midY - 85, "CREEP START at " + FormatFixed(m.PosRef - m.CarPos, 8, 2) + " Meters");
+    DrawMarker(canvas, midY, 85, "CREEP START at ");
     d.CreepStartShown = true;
   }
 

@@ -1,6 +1,7 @@
 #include "Colours.h"
 #include "Display.h"
 #include "Format.h"
+#include "Geometry.h"
 #include "ParameterLabels.h"
 
 namespace quenlith {

@@ -1,6 +1,7 @@
 #include "Colours.h"
 #include "Display.h"
 #include "Format.h"
+#include "Geometry.h"
 #include "Model.h"
 #include "ParameterLabels.h"
 
@@ -29,7 +30,7 @@ void SweepReset(Canvas& canvas, const ControlPanel& panel) {
   d.TickCount = 0;
   d.DecelLabelPrevY = 0;
 
-  // At least one tick per column: past 40000 columns the rounded scale would be 0 and the
+  // At least one tick per column: from 40000 columns on the rounded scale would be 0 and the
   // column of a tick undefined.
   d.TicksPerPixel = static_cast<std::int16_t>(
       std::max<std::int64_t>(RoundHalfEven(60 / (static_cast<X>(ChartWidth(canvas)) * Model.TimeStep)), 1));
@@ -41,7 +42,7 @@ void SweepReset(Canvas& canvas, const ControlPanel& panel) {
   canvas.SetPenWidth(2);
 
   // Target marker: one pixel beyond the car's front edge when the car stands at PosRef.
-  const int targetX = Coordinate(RoundHalfEven(X{d.PixelsPerMeter} * Model.PosRef + 21));
+  const int targetX = Coordinate(RoadColumn(Model.PosRef, 21));
   canvas.MoveTo(targetX, midY - 40);
   canvas.LineTo(targetX, midY - 70);
 

@@ -142,7 +142,7 @@ TEST_F(RealWindow, OpensOverTheScreenWithTheFrameAtItsClientSize) {
   bool Drawn = false;
   const QImage Shot = ScreenshotWhen([&](const QImage& s) { return FrameDrawn(s); }, 10000, &Drawn);
   ASSERT_TRUE(Drawn) << "no frame within 10 s";
-  Shot.save(QStringLiteral("real_window_default.png"));
+  Shot.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/real_window_default.png"));  // for a look after a failure
 
   struct Check {
     const char* Name;

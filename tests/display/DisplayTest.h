@@ -28,6 +28,16 @@ inline void Tick(RecordingCanvas& canvas, const ControlPanel& panel, int tag) {
   PlotTick(canvas, panel);
 }
 
+// Ticks until the sweep ends and TickCount is back at 0. False if it has not ended after
+// 40000 ticks, more than the longest sweep of 32767, so a broken end fails instead of hanging.
+inline bool RunToSweepEnd(RecordingCanvas& canvas, const ControlPanel& panel) {
+  for (int ticks = 0; ticks < 40000; ++ticks) {
+    Tick(canvas, panel, Display.TickCount);
+    if (Display.TickCount == 0) return true;
+  }
+  return false;
+}
+
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetRecords(); }
@@ -38,9 +48,16 @@ class DisplayTest : public ::testing::Test {
     SweepReset(canvas, panel);
     canvas.Clear();
   }
-  // Ticks until TickCount reaches `tickCount` (it is the count of the next tick to draw).
+  // Ticks until TickCount reaches `tickCount` (it is the count of the next tick to draw). Fails
+  // instead of hanging if a sweep ending early keeps it from getting there.
   void RunUntil(int tickCount) {
-    while (Display.TickCount < tickCount) Tick(canvas, panel, Display.TickCount);
+    for (int ticks = 0; Display.TickCount < tickCount; ++ticks) {
+      if (ticks == 40000) {
+        ADD_FAILURE() << "TickCount did not reach " << tickCount;
+        return;
+      }
+      Tick(canvas, panel, Display.TickCount);
+    }
   }
   // Operations of the next tick only, described.
   std::vector<std::string> NextTickLog() {

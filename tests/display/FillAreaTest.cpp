@@ -17,7 +17,7 @@ TEST(FillArea, EdgesToPixels) {
       {"car block given bottom above top", 0, 400, 20, 391, {0, 19}, {392, 400}},
       {"SetPos band", 0, 400, 1279, 420, {0, 1278}, {400, 419}},
       {"readout box", 520, 420, 640, 435, {520, 639}, {420, 434}},
-      {"columns given right of left", 10, 0, 5, 1, {6, 10}, {0, 0}},
+      {"columns given the wrong way round, right edge left of the left one", 10, 0, 5, 1, {6, 10}, {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

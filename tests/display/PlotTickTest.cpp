@@ -274,9 +274,7 @@ TEST_F(PlotTickTest, TimeLabelsOfASweepDependOnItsLength) {
     ResetRecords();
     canvas.Width = c.width;
     BeginSweep();
-    do {
-      Tick(canvas, panel, Display.TickCount);
-    } while (Display.TickCount != 0);
+    ASSERT_TRUE(RunToSweepEnd(canvas, panel));
     std::vector<std::string> labels;
     for (const CanvasOp* op : canvas.Where(
              [](const CanvasOp& op) { return op.Kind == OpKind::TextAt && op.Y == 775 && op.Text != "SECONDS"; }))
@@ -304,9 +302,7 @@ TEST_F(PlotTickTest, CreepMarkerWithOtherSettings) {
     sliders.SetPosition(c.slider, c.position);
     SweepReset(canvas, sliders);
     canvas.Clear();
-    do {
-      Tick(canvas, sliders, Display.TickCount);
-    } while (Display.TickCount != 0);
+    ASSERT_TRUE(RunToSweepEnd(canvas, sliders));
 
     const auto brake = canvas.TextsStarting("BRAKE START at ");
     const auto creep = canvas.TextsStarting("CREEP START at ");
@@ -318,6 +314,20 @@ TEST_F(PlotTickTest, CreepMarkerWithOtherSettings) {
     }
     canvas.Clear();
   }
+}
+
+TEST_F(PlotTickTest, TextsUseTheUsersSeparator) {
+  DecimalSeparator = ',';
+  BeginSweep();
+  RunUntil(3334);  // past the brake start and the ten-second label
+  ASSERT_FALSE(canvas.TextsStarting("    ").empty());
+  EXPECT_EQ(canvas.TextsStarting("    ")[0]->Text, "    0,08    ");
+  ASSERT_EQ(canvas.TextsStarting("BRAKE START").size(), 1u);
+  EXPECT_EQ(canvas.TextsStarting("BRAKE START")[0]->Text, "BRAKE START at 59,76 Meters");
+  std::vector<std::string> timeLabels;
+  for (const CanvasOp* op : canvas.Where([](const CanvasOp& op) { return op.Kind == OpKind::TextAt && op.Y == 775; }))
+    timeLabels.push_back(op->Text);
+  EXPECT_EQ(timeLabels, (std::vector<std::string>{"0,0", "10,0"}));
 }
 
 // The label is placed 60 columns left of the trace point once there is room for it.

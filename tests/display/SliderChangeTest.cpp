@@ -1,6 +1,7 @@
 // What moving a slider does: its parameter, its label under the slider, and SetPos's band.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -57,28 +58,62 @@ TEST_F(SliderChangeTest, DerivesTheParameterAndDrawsItsLabel) {
     SliderChange(c.slider, canvas, panel);
 
     EXPECT_EQ(Model.*c.parameter, c.value);
+    // A zero is a positive one: SetAccelRef's position is negated as an integer.
+    EXPECT_EQ(std::signbit(Model.*c.parameter), std::signbit(c.value));
     EXPECT_EQ(canvas.Log(), c.log);
     EXPECT_EQ(canvas.Font, Colours::DecelerationPurple);
     panel = PlainControlPanel{};
   }
-  // A positive zero: the position is negated as an integer.
-  EXPECT_FALSE(std::signbit(Model.AccelLimitRef));
 }
 
-TEST_F(SliderChangeTest, SetPosMovesTheReadoutButNotTheFrame) {
+// The readout follows PosRef at the next plotted point; the target marker, the reference line
+// and its text stay where the sweep reset drew them until the next reset.
+TEST_F(SliderChangeTest, SetPosMovesTheReadoutAtOnceAndTheFrameAtTheNextReset) {
+  constexpr int SweepTicks = 20480;  // 1280 columns of 16 ticks
   BeginSweep();
   RunUntil(10);
+  canvas.Clear();
+  canvas.Tag = -1;
   panel.SetPosition(Slider::SetPos, 100);
   SliderChange(Slider::SetPos, canvas, panel);
+  RunUntil(SweepTicks - 1);  // all but the last tick, which ends the sweep
+  ASSERT_EQ(Display.TickCount, SweepTicks - 1);
+
+  const auto tick10 = canvas.Where([](const CanvasOp& op) { return op.Tag == 10 && IsDrawing(op.Kind); });
+  ASSERT_GE(tick10.size(), 2u);
+  EXPECT_EQ(Describe(*tick10[0]), "fill 360,420,480,435 grey");
+  EXPECT_EQ(Describe(*tick10[1]).substr(0, 15), "text 400,420 bl");
+
+  // At PosRef 100: marker column 4 x 100 + 21 across the road view's rows 380..410, reference
+  // row 760 - 100.
+  const auto marker = [](const CanvasOp& op) {
+    return op.Kind == OpKind::LineTo && op.Pen == Colours::Red && op.FromX == 421 && op.X == 421 &&
+           std::min(op.FromY, op.Y) <= 410 && std::max(op.FromY, op.Y) >= 380;
+  };
+  const auto reference = [](const CanvasOp& op) {
+    return op.Kind == OpKind::LineTo && op.Pen == Colours::Red && op.FromY == 660 && op.Y == 660;
+  };
+  EXPECT_TRUE(canvas.Where(marker).empty());
+  EXPECT_TRUE(canvas.Where(reference).empty());
+  EXPECT_TRUE(canvas.TextsStarting("POSITION REF").empty());
+
   canvas.Clear();
+  Tick(canvas, panel, SweepTicks - 1);
+  ASSERT_EQ(Display.TickCount, 0);  // the sweep has ended and the reset has run
 
-  const std::vector<std::string> log = NextTickLog();
-
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[0], "fill 360,420,480,435 grey");
-  EXPECT_EQ(log[1].substr(0, 15), "text 400,420 bl");
-  // No target marker is drawn at the new PosRef before the next sweep reset.
-  EXPECT_TRUE(canvas.Where([](const CanvasOp& op) { return op.Kind == OpKind::LineTo && op.Y == 380; }).empty());
+  const auto markers = canvas.Where(marker);
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0]->FromY, 410);
+  EXPECT_EQ(markers[0]->Y, 380);
+  const auto references = canvas.Where(reference);
+  ASSERT_EQ(references.size(), 1u);
+  EXPECT_EQ(references[0]->FromX, 0);
+  EXPECT_EQ(references[0]->X, 1279);
+  const auto texts = canvas.TextsStarting("POSITION REF");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->Text, "POSITION REF = 100.0 METERS");
+  EXPECT_EQ(texts[0]->X, 200);
+  EXPECT_EQ(texts[0]->Y, 640);
 }
 
 TEST_F(SliderChangeTest, LabelUsesTheUsersSeparator) {

@@ -1,6 +1,7 @@
 // The sweep reset: the run's start, the chart geometry, the clear, the frame and the labels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ TEST_F(SweepResetTest, RederivesEachParameterFromItsSlider) {
     SweepReset(canvas, sliders);
 
     EXPECT_DOUBLE_EQ(Model.*c.parameter, c.value);
+    EXPECT_EQ(std::signbit(Model.*c.parameter), std::signbit(c.value));
     const auto labels = canvas.TextsStarting(std::string(c.label).substr(0, std::string(c.label).find('=')));
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0]->Text, c.label);
@@ -130,13 +132,21 @@ TEST_F(SweepResetTest, GeometryFromTheClientSize) {
     int width, height;
     int chartBaseY, ticksPerPixel;
   };
+  // Ticks per column: 60 / (width x TimeStep), taken in extended precision and rounded.
   const Case cases[] = {
-      {1280, 900, 760, 16},  {1100, 900, 760, 18},      {580, 430, 290, 34},  // restored window
-      {571, 430, 290, 35},   {1600, 900, 760, 12},                            // 12.5 ticks per column, to even
-      {320, 240, 100, 62},                                                    // 62.5
-      {32767, 900, 760, 1},  {40001, 900, 760, 1},                            // would round to 0 ticks per column
-      {1, 1, -139, 20000},   {0, 0, -140, 20000},                             // no width: one column
-      {-7, -3, -143, 20000}, {1280, 40000, -25676, 16},                       // 39860 wraps in 16 bits
+      {1280, 900, 760, 16},
+      {1100, 900, 760, 18},
+      {580, 430, 290, 34},  // restored window
+      {571, 430, 290, 35},
+      {1600, 900, 760, 12},  // 12.4999999999999997: just below the 12.5 that double arithmetic would give
+      {320, 240, 100, 62},   // 62.4999999999999987, likewise
+      {32767, 900, 760, 1},  // 0.61
+      {40000, 900, 760, 1},  // 0.4999999999999999896 rounds to 0: held at 1
+      {40001, 900, 760, 1},  // 0.49999 rounds to 0: held at 1
+      {1, 1, -139, 20000},
+      {0, 0, -140, 20000},  // no width: one column
+      {-7, -3, -143, 20000},
+      {1280, 40000, -25676, 16},  // 39860 wraps in 16 bits
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
