@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QString>
+#include <QStyle>
 #include <algorithm>
 
 #include "Display.h"
@@ -96,7 +97,9 @@ TFQuenlith::TFQuenlith(QWidget* parent)
       Track->setValue(Layout.Default);
       Track->setTickInterval(1);
       Track->setTickPosition(QSlider::TicksBelow);
-      // Opaque like a native track bar, so its ticks show over any picture beneath.
+      // Opaque in the style's own colours like a native track bar (not the window's black),
+      // so its ticks show over any picture beneath.
+      Track->setPalette(Track->style()->standardPalette());
       Track->setAutoFillBackground(true);
       Sliders.Attach(Layout.Id, Track);
       Control = Track;
