@@ -116,18 +116,10 @@ TEST_F(WindowTest, SlowTickDelaysTheNextWithoutCatchingUp) {
 
 TEST_F(WindowTest, RepaintsAreThrottledAndDecoupledFromTicks) {
   ShowAndTick();
-  struct PaintCounter : QObject {
-    int Paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) ++Paints;
-      return false;
-    }
-  } Counter;
-  Window->installEventFilter(&Counter);
+  PaintCounter Counter(*Window);
   Window->Button1Click();  // fast time: thousands of ticks, each drawing
   const long TicksBefore = Window->Stats().Ticks;
   Pump(1000);
-  Window->removeEventFilter(&Counter);
   const long Ticks = Window->Stats().Ticks - TicksBefore;
   std::printf("%d repaints for %ld ticks in 1 s\n", Counter.Paints, Ticks);
   EXPECT_GT(Ticks, 2000);

@@ -20,6 +20,23 @@ inline constexpr int ClientW = 800;
 inline constexpr int ClientH = 600;
 inline constexpr int MidY = ClientH / 2;
 
+// Counts the paint events a widget receives while it lives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) : Widget(widget) { Widget.installEventFilter(this); }
+  ~PaintCounter() override { Widget.removeEventFilter(this); }
+  int Paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Paints;
+    return false;
+  }
+
+ private:
+  QWidget& Widget;
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -86,21 +86,13 @@ TEST_F(WindowTest, NothingRunsOrDrawsBeforeTheFirstPaint) {
   EXPECT_EQ(Picture(), Black);
 
   // The first tick comes only after the window has been painted once.
-  struct PaintCounter : QObject {
-    int Paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) ++Paints;
-      return false;
-    }
-  } Counter;
-  Window->installEventFilter(&Counter);
+  PaintCounter Counter(*Window);
   int PaintsBeforeFirstTick = -1;
   Window->TickObserver = [&](TFQuenlith::Clock::time_point) {
     if (PaintsBeforeFirstTick < 0) PaintsBeforeFirstTick = Counter.Paints;
   };
   ShowAndTick(20);
   Window->TickObserver = nullptr;
-  Window->removeEventFilter(&Counter);
   EXPECT_GE(PaintsBeforeFirstTick, 1);
   EXPECT_EQ(Window->Stats().HandlerCalls, 0);
 }
