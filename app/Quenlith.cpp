@@ -149,7 +149,6 @@ void TFQuenlith::ShowMaximised() {
 
 void TFQuenlith::StartCar() {
   // The first tick waits for the first paint (paintEvent); from then on the pacer calls IdleTick.
-  IdleInstalled = true;
   static_assert(Clock::period::num == 1, "whole counts per second");
   RunControl.PerfFrequency = Clock::period::den;
   RunControl.SweepResetPending = true;
@@ -175,11 +174,7 @@ void TFQuenlith::IdleTick() {
   if (TickObserver) TickObserver(Start);
   ScheduleRepaint();
   // Back to the event loop either way, so input and repaints are handled after every tick.
-  const Clock::time_point Due = Start + Clock::duration(Wait);
-  if (Clock::now() >= Due)
-    Pacer.WakeSoon();
-  else
-    Pacer.WakeAt(Due);
+  Pacer.WakeAt(Start + Clock::duration(Wait));
 }
 
 void TFQuenlith::RunTick() {
@@ -221,7 +216,7 @@ void TFQuenlith::paintEvent(QPaintEvent* event) {
     }
   }
   // Started from the event loop, not from inside the paint: it may resize the window.
-  if (IdleInstalled && !TicksStarted && !StartQueued) {
+  if (!TicksStarted && !StartQueued) {
     StartQueued = true;
     QTimer::singleShot(0, this, &TFQuenlith::StartTicking);
   }
@@ -245,9 +240,13 @@ void TFQuenlith::FlushRepaint() {
 
 // ---- Handlers
 
-void TFQuenlith::SliderHandler(Slider slider) {
+void TFQuenlith::CountHandler() {
   ++Counters.HandlerCalls;
   if (TickRunning) ++Counters.HandlersInsideTick;
+}
+
+void TFQuenlith::SliderHandler(Slider slider) {
+  CountHandler();
   SliderChange(slider, Picture, Sliders);
   ScheduleRepaint();
 }
@@ -262,8 +261,7 @@ void TFQuenlith::SetAccelRefChange() { SliderHandler(Slider::SetAccelRef); }
 void TFQuenlith::InitSpeedChange() { SliderHandler(Slider::InitSpeed); }
 
 void TFQuenlith::Button1Click() {
-  ++Counters.HandlerCalls;
-  if (TickRunning) ++Counters.HandlersInsideTick;
+  CountHandler();
   RunControl.RealTimeMode = !RunControl.RealTimeMode;
   // The caption names the mode the next press selects.
   Button1Control->setText(RunControl.RealTimeMode ? QStringLiteral("Change to Fast Time")

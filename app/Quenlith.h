@@ -91,6 +91,7 @@ class TFQuenlith final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void CountHandler();
   void SliderHandler(Slider slider);
   void ScheduleRepaint();
   void FlushRepaint();
@@ -103,7 +104,6 @@ class TFQuenlith final : public QWidget {
   QTimer RepaintTimer;
   Clock::time_point LastRepaint{};
   DriverStats Counters;
-  bool IdleInstalled = false;
   bool TicksStarted = false;
   bool StartQueued = false;
   bool TickRunning = false;

@@ -69,6 +69,11 @@ void TickPacer::WakeAt(Clock::time_point due) {
   Stop();
   Due = due;
   Armed = true;
+  // Already due (a tick that overran its share, or fast time): after the waiting events.
+  if (Clock::now() >= due) {
+    SoonTimer.start();
+    return;
+  }
 #ifdef __linux__
   if (TimerFd >= 0) {
     itimerspec Setting{};
@@ -83,12 +88,7 @@ void TickPacer::WakeAt(Clock::time_point due) {
   FallbackTimer.start(std::max<int>(0, static_cast<int>(Left.count())));
 }
 
-void TickPacer::WakeSoon() {
-  Stop();
-  Due = Clock::time_point{};
-  Armed = true;
-  SoonTimer.start();
-}
+void TickPacer::WakeSoon() { WakeAt(Clock::time_point{}); }
 
 void TickPacer::Stop() {
   Armed = false;

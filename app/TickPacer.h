@@ -19,7 +19,8 @@ class TickPacer final : public QObject {
   explicit TickPacer(std::function<void()> tick, QObject* parent = nullptr);
   ~TickPacer() override;
 
-  // The tick runs no earlier than `due`; one pending wake-up at a time, the newest wins.
+  // The tick runs no earlier than `due`, and once the events now waiting have been dispatched
+  // when `due` has passed; one pending wake-up at a time, the newest wins.
   void WakeAt(Clock::time_point due);
   // The tick runs once the events now waiting have been dispatched.
   void WakeSoon();

@@ -41,13 +41,18 @@ void BM_RasterSweep(benchmark::State& state) {
 }
 BENCHMARK(BM_RasterSweep)->Unit(benchmark::kMillisecond);
 
+// A fresh main window at the benchmark's client size, over program-wide records as at start-up.
+struct FreshWindow {
+  FreshWindow() { window.setGeometry(0, 0, ClientW, ClientH); }
+  // Declared before the window, so the records are reset before it is built.
+  bool reset = (Model = {}, Display = {}, RunControl = {}, true);
+  TFQuenlith window;
+};
+
 // A whole sweep in fast time, in the real window with its event loop running.
 void BM_FastTimeSweep(benchmark::State& state) {
-  Model = {};
-  Display = {};
-  RunControl = {};
-  TFQuenlith window;
-  window.setGeometry(0, 0, ClientW, ClientH);
+  FreshWindow fresh;
+  TFQuenlith& window = fresh.window;
   QEventLoop loop;
   long target = 1;
   window.TickObserver = [&](TFQuenlith::Clock::time_point) {
@@ -70,11 +75,8 @@ BENCHMARK(BM_FastTimeSweep)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Ten seconds of real time in the window: the tick rate and the share of one core the whole
 // process uses. Run it under xvfb-run with QT_QPA_PLATFORM=xcb for a real X server.
 void BM_RealTimePacing(benchmark::State& state) {
-  Model = {};
-  Display = {};
-  RunControl = {};
-  TFQuenlith window;
-  window.setGeometry(0, 0, ClientW, ClientH);
+  FreshWindow fresh;
+  TFQuenlith& window = fresh.window;
   window.show();
   QEventLoop loop;
   QTimer::singleShot(1000, &loop, &QEventLoop::quit);  // settle past the first sweep reset
