@@ -1,12 +1,10 @@
 // Program entry: the application object, the one main window, the message loop.
 #include <QApplication>
 
-#include "Format.h"
 #include "Quenlith.h"
 
 int main(int argc, char* argv[]) {
   QApplication Application(argc, argv);
-  quenlith::DecimalSeparator = quenlith::LocaleDecimalSeparator();
   quenlith::TFQuenlith Window;
   quenlith::FQuenlith = &Window;
   Window.ShowMaximised();

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "Display.h"
+#include "Format.h"
 #include "Model.h"
 
 namespace quenlith {
@@ -148,6 +149,8 @@ void TFQuenlith::ShowMaximised() {
 // ---- Tick driver
 
 void TFQuenlith::StartCar() {
+  // The labels follow the user's locale, read once here as the window opens.
+  DecimalSeparator = LocaleDecimalSeparator();
   // The first tick waits for the first paint (paintEvent); from then on the pacer calls IdleTick.
   static_assert(Clock::period::num == 1, "whole counts per second");
   RunControl.PerfFrequency = Clock::period::den;

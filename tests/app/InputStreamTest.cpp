@@ -1,0 +1,2 @@
+// Placeholder: the random operator input stream.
+#include <gtest/gtest.h>

@@ -1,0 +1,1 @@
+// Placeholder: tests of the window under the user locale.
