@@ -31,6 +31,10 @@ constexpr std::int64_t RealTimeTicksPerSecond = 340;
 
 const QRect NormalGeometry(155, 157, 588, 458);
 
+// How long the first tick waits, after the first paint, for a window manager to maximise the
+// window. Managers seen take 10-100 ms; one that never maximises costs this once.
+constexpr std::chrono::milliseconds SettleLimit{1000};
+
 QString ToQString(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -128,6 +132,8 @@ TFQuenlith::TFQuenlith(QWidget* parent)
 
   RepaintTimer.setSingleShot(true);
   connect(&RepaintTimer, &QTimer::timeout, this, &TFQuenlith::FlushRepaint);
+  SettleTimer.setSingleShot(true);
+  connect(&SettleTimer, &QTimer::timeout, this, &TFQuenlith::SettleTimedOut);
 
   StartCar();
 }
@@ -164,12 +170,16 @@ void TFQuenlith::IdleTick() {
     return;
   }
   TickRunning = true;
+  // The size is the window's own, read at every tick: a resize event can come late, carry a
+  // size already outdated, or not come at all while the window is being mapped.
+  Picture.Resize(size());
   // The mode is read here, once: a press during the wait does not change this tick's share.
   const std::int64_t Divisor = RunControl.RealTimeMode ? RealTimeTicksPerSecond : RunControl.PerfFrequency;
   const Clock::time_point Start = Clock::now();
   RunTick();
   ++Counters.Ticks;
   TickRunning = false;
+  if (Display.TickCount == 0) RestartFirstSweepOnResize = false;  // the first sweep is over
 
   // PerfFrequency is a compile-time constant set by StartCar; the guard only protects a
   // record reset without it.
@@ -191,6 +201,7 @@ void TFQuenlith::RunTick() {
 
 void TFQuenlith::StartTicking() {
   StartQueued = false;
+  if (TicksStarted) return;
   if (WantMaximised && !FitChecked) {
     FitChecked = true;
     const QRect Available = screen()->availableGeometry();
@@ -202,8 +213,27 @@ void TFQuenlith::StartTicking() {
       return;
     }
   }
+  if (!Settled()) {
+    // The resize that the maximise brings queues another start (resizeEvent).
+    if (!SettleTimer.isActive()) SettleTimer.start(SettleLimit);
+    return;
+  }
+  SettleTimer.stop();
   TicksStarted = true;
   Pacer.WakeSoon();
+}
+
+bool TFQuenlith::Settled() const {
+  // A maximised window is never the normal size: any other size is the manager's answer.
+  return !WantMaximised || SettleExpired || size() != NormalGeometry.size();
+}
+
+void TFQuenlith::SettleTimedOut() {
+  SettleExpired = true;
+  // No maximise yet: the first sweep starts at the size there is, and starts again at the
+  // manager's size if it maximises after all.
+  RestartFirstSweepOnResize = true;
+  StartTicking();
 }
 
 // ---- Painting
@@ -226,7 +256,15 @@ void TFQuenlith::paintEvent(QPaintEvent* event) {
 }
 
 void TFQuenlith::resizeEvent(QResizeEvent* event) {
-  Picture.Resize(event->size());
+  Picture.Resize(size());
+  if (!TicksStarted && FitChecked && !StartQueued) {
+    StartQueued = true;
+    QTimer::singleShot(0, this, &TFQuenlith::StartTicking);
+  }
+  if (RestartFirstSweepOnResize && TicksStarted && event->oldSize() != size()) {
+    RestartFirstSweepOnResize = false;
+    RunControl.SweepResetPending = true;
+  }
   QWidget::resizeEvent(event);
 }
 

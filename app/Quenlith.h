@@ -96,6 +96,8 @@ class TFQuenlith final : public QWidget {
   void ScheduleRepaint();
   void FlushRepaint();
   void StartTicking();
+  void SettleTimedOut();
+  bool Settled() const;
 
   SliderPanel Sliders;
   QPushButton* Button1Control = nullptr;
@@ -109,6 +111,11 @@ class TFQuenlith final : public QWidget {
   bool TickRunning = false;
   bool WantMaximised = false;
   bool FitChecked = false;
+  // The first tick waits for the window manager's maximise, at most this long after the
+  // first paint; a manager that maximises later restarts the first sweep once, at the new size.
+  QTimer SettleTimer;
+  bool SettleExpired = false;
+  bool RestartFirstSweepOnResize = false;
 };
 
 // The program's one main window.

@@ -1,6 +1,8 @@
-// The built program on a real X server of its own: the window it opens, pixels the frame
-// fixes at the window's actual client size, and real keyboard and mouse input.
+// The built program on a real X server of its own, bare or under a window manager: the window
+// it opens, pixels the frame fixes at the window's actual client size, real keyboard and mouse
+// input, the routes by which it ends, and a start with no display at all.
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -9,12 +11,14 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <string>
 #include <sys/prctl.h>
 
-namespace {
+#include "Quenlith.h"
+#include "RasterCanvas.h"
 
-constexpr int ScreenW = 1024;
-constexpr int ScreenH = 768;
+namespace {
 
 const QRgb Red = qRgb(255, 0, 0);
 const QRgb Grey = qRgb(220, 220, 220);
@@ -24,60 +28,58 @@ const QRgb Black = qRgb(0, 0, 0);
 // Children die with this test, even when it is killed on a timeout.
 void DieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
-class RealWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
+void Stop(QProcess& child) {
+  if (child.state() == QProcess::NotRunning) return;
+  child.terminate();
+  if (!child.waitForFinished(3000)) {
+    child.kill();
+    child.waitForFinished(3000);
+  }
+}
+
+// An X server of the test's own, with openbox on it when asked.
+class XServer {
+ public:
+  ~XServer() {
+    Stop(Manager);
+    Stop(Server);
+  }
+
+  // Empty on success, else what failed.
+  std::string Start(int width, int height, bool withWindowManager) {
     Server.setChildProcessModifier(DieWithParent);
     // -displayfd 1: the server picks a free display and prints its number when ready.
     Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(ScreenW).arg(ScreenH),
+                                          QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(Server.waitForStarted(5000)) << "Xvfb did not start";
+    if (!Server.waitForStarted(5000)) return "Xvfb did not start";
     QElapsedTimer Waited;
     Waited.start();
     while (!Server.canReadLine() && Waited.elapsed() < 10000) Server.waitForReadyRead(200);
     const QString Number = QString::fromLatin1(Server.readLine()).trimmed();
-    ASSERT_FALSE(Number.isEmpty()) << "Xvfb gave no display";
+    if (Number.isEmpty()) return "Xvfb gave no display";
     Environment = QProcessEnvironment::systemEnvironment();
     Environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + Number);
     Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     Environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-
-    Program.setProcessEnvironment(Environment);
-    Program.setChildProcessModifier(DieWithParent);
-    Program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    Program.start(QStringLiteral(QUENLITH_PROGRAM), {});
-    ASSERT_TRUE(Program.waitForStarted(5000));
-
-    WindowId = Tool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^FQuenlith$"}, 10000).section('\n', 0, 0);
-    ASSERT_FALSE(WindowId.isEmpty()) << "no window titled FQuenlith";
-    const QString Shape = Tool("xdotool", {"getwindowgeometry", "--shell", WindowId});
-    for (const QString& Line : Shape.split('\n')) {
-      if (Line.startsWith(QStringLiteral("WIDTH="))) W = Line.mid(6).toInt();
-      if (Line.startsWith(QStringLiteral("HEIGHT="))) H = Line.mid(7).toInt();
-    }
-    ASSERT_GT(W, 600);
-    ASSERT_GT(H, 400);
-    MidY = H / 2;
-    ChartBaseY = H - 140;
-  }
-
-  void TearDown() override {
-    // A sanitizer report or any fault ends the program early; it must still be running here.
-    EXPECT_EQ(Program.state(), QProcess::Running) << "the program ended during the test, exit code "
-                                                  << Program.exitCode();
-    for (QProcess* Child : {&Program, &Server}) {
-      if (Child->state() == QProcess::NotRunning) continue;
-      Child->terminate();
-      if (!Child->waitForFinished(3000)) {
-        Child->kill();
-        Child->waitForFinished(3000);
+    if (withWindowManager) {
+      Manager.setProcessEnvironment(Environment);
+      Manager.setChildProcessModifier(DieWithParent);
+      Manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      Manager.start(QStringLiteral("openbox"), {});
+      if (!Manager.waitForStarted(5000)) return "openbox did not start";
+      // A manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window.
+      Waited.restart();
+      while (Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id") == false) {
+        if (Waited.elapsed() > 10000) return "openbox did not take the screen";
+        QThread::msleep(50);
       }
     }
+    return {};
   }
 
-  // Runs an X tool on the test's display; its standard output, empty on failure or timeout.
-  QString Tool(const char* name, const QStringList& arguments, int timeoutMs = 5000) {
+  // Runs an X tool on this display; its standard output, empty on failure or timeout.
+  QString Tool(const char* name, const QStringList& arguments, int timeoutMs = 5000) const {
     QProcess Run;
     Run.setProcessEnvironment(Environment);
     Run.setChildProcessModifier(DieWithParent);
@@ -89,16 +91,57 @@ class RealWindow : public ::testing::Test {
     }
     return QString::fromLocal8Bit(Run.readAllStandardOutput()).trimmed();
   }
-  QString Tool(const char* name, std::initializer_list<const char*> arguments, int timeoutMs = 5000) {
+  QString Tool(const char* name, std::initializer_list<const char*> arguments, int timeoutMs = 5000) const {
     QStringList List;
     for (const char* a : arguments) List << QString::fromLatin1(a);
     return Tool(name, List, timeoutMs);
   }
 
+  QProcessEnvironment Environment;
+
+ private:
+  QProcess Server, Manager;
+};
+
+// One run of the program on an XServer: its window and the client size it has.
+class ProgramRun {
+ public:
+  ProgramRun(const XServer& x, const QProcessEnvironment& environment) : X(x) {
+    Program.setProcessEnvironment(environment);
+    Program.setChildProcessModifier(DieWithParent);
+    Program.setProcessChannelMode(QProcess::SeparateChannels);
+  }
+  ~ProgramRun() { Stop(Program); }
+
+  // Empty on success, else what failed.
+  std::string Start() {
+    Program.start(QStringLiteral(QUENLITH_PROGRAM), {});
+    if (!Program.waitForStarted(5000)) return "the program did not start";
+    const QString Pid = QString::number(Program.processId());
+    WindowId = X.Tool("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--pid"), Pid, QStringLiteral("--name"), QStringLiteral("^FQuenlith$")},
+                      10000)
+                   .section('\n', 0, 0);
+    if (WindowId.isEmpty()) return "no window titled FQuenlith";
+    ReadGeometry();
+    return {};
+  }
+
+  // The client size now, as the window system has it.
+  void ReadGeometry() {
+    const QString Shape = X.Tool("xdotool", {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), WindowId});
+    for (const QString& Line : Shape.split('\n')) {
+      if (Line.startsWith(QStringLiteral("WIDTH="))) W = Line.mid(6).toInt();
+      if (Line.startsWith(QStringLiteral("HEIGHT="))) H = Line.mid(7).toInt();
+    }
+    MidY = H / 2;
+    ChartBaseY = H - 140;
+  }
+
   // The window's client area as it is on the screen.
-  QImage Screenshot() {
+  QImage Screenshot() const {
     QProcess Grab;
-    Grab.setProcessEnvironment(Environment);
+    Grab.setProcessEnvironment(X.Environment);
     Grab.setChildProcessModifier(DieWithParent);
     Grab.start(QStringLiteral("import"), {QStringLiteral("-window"), WindowId, QStringLiteral("png:-")});
     if (!Grab.waitForFinished(10000)) {
@@ -110,7 +153,7 @@ class RealWindow : public ::testing::Test {
   }
 
   // Screenshots until `seen` holds for one of them, at most `timeoutMs`; the last screenshot.
-  QImage ScreenshotWhen(const std::function<bool(const QImage&)>& seen, int timeoutMs, bool* held = nullptr) {
+  QImage ScreenshotWhen(const std::function<bool(const QImage&)>& seen, int timeoutMs, bool* held = nullptr) const {
     QElapsedTimer Waited;
     Waited.start();
     QImage Shot;
@@ -126,21 +169,69 @@ class RealWindow : public ::testing::Test {
     return Shot;
   }
 
+  // The frame of a sweep reset drawn at the window's client size: the zero line across the
+  // middle and the default target marker.
   bool FrameDrawn(const QImage& shot) const {
     return shot.size() == QSize(W, H) && shot.pixel(W / 2, ChartBaseY) == Red && shot.pixel(581, MidY - 60) == Red;
   }
 
-  QProcess Server, Program;
-  QProcessEnvironment Environment;
+  // Waits up to `timeoutMs` for the program to end; whether it ended with exit code 0.
+  bool EndedCleanly(int timeoutMs, std::string* how) {
+    if (!Program.waitForFinished(timeoutMs)) {
+      *how = "still running";
+      return false;
+    }
+    const QString Errors = QString::fromLocal8Bit(Program.readAllStandardError());
+    *how = "exit status " + std::to_string(Program.exitStatus()) + ", code " + std::to_string(Program.exitCode());
+    const bool Report = Errors.contains(QStringLiteral("Sanitizer")) || Errors.contains(QStringLiteral("runtime error"));
+    if (Report) *how += ", with a sanitizer report:\n" + Errors.toStdString();
+    return Program.exitStatus() == QProcess::NormalExit && Program.exitCode() == 0 && !Report;
+  }
+
+  const XServer& X;
+  QProcess Program;
   QString WindowId;
   int W = 0, H = 0, MidY = 0, ChartBaseY = 0;
 };
 
+// One run of the program on a bare X server of the test's own.
+class RealWindow : public ::testing::Test {
+ protected:
+  static constexpr int ScreenW = 1024;
+  static constexpr int ScreenH = 768;
+
+  void SetUp() override {
+    const std::string Failed = X.Start(ScreenW, ScreenH, false);
+    ASSERT_TRUE(Failed.empty()) << Failed;
+    StartProgram(X.Environment);
+  }
+
+  void StartProgram(const QProcessEnvironment& environment) {
+    Program = std::make_unique<ProgramRun>(X, environment);
+    const std::string Failed = Program->Start();
+    ASSERT_TRUE(Failed.empty()) << Failed;
+    ASSERT_GT(Program->W, 600);
+    ASSERT_GT(Program->H, 400);
+  }
+
+  void TearDown() override {
+    // A sanitizer report or any fault ends the program early; it must still be running here.
+    if (Program) {
+      EXPECT_EQ(Program->Program.state(), QProcess::Running)
+          << "the program ended during the test, exit code " << Program->Program.exitCode();
+    }
+  }
+
+  XServer X;
+  std::unique_ptr<ProgramRun> Program;
+};
+
 TEST_F(RealWindow, OpensOverTheScreenWithTheFrameAtItsClientSize) {
+  const ProgramRun& P = *Program;
   // Nothing maximises windows on a bare X server: the program sizes itself to the screen.
-  EXPECT_EQ(QSize(W, H), QSize(ScreenW, ScreenH));
+  EXPECT_EQ(QSize(P.W, P.H), QSize(ScreenW, ScreenH));
   bool Drawn = false;
-  const QImage Shot = ScreenshotWhen([&](const QImage& s) { return FrameDrawn(s); }, 10000, &Drawn);
+  const QImage Shot = P.ScreenshotWhen([&](const QImage& s) { return P.FrameDrawn(s); }, 10000, &Drawn);
   ASSERT_TRUE(Drawn) << "no frame within 10 s";
   Shot.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/real_window_default.png"));  // for a look after a failure
 
@@ -149,6 +240,7 @@ TEST_F(RealWindow, OpensOverTheScreenWithTheFrameAtItsClientSize) {
     int X, Y;
     QRgb Expected;
   };
+  const int W = P.W, H = P.H, MidY = P.MidY, ChartBaseY = P.ChartBaseY;
   const int RefY = ChartBaseY - 140;  // PosRef 140 m, one pixel per metre
   const Check Checks[] = {
       {"target marker top", 581, MidY - 70, Red},
@@ -171,32 +263,198 @@ TEST_F(RealWindow, OpensOverTheScreenWithTheFrameAtItsClientSize) {
 }
 
 TEST_F(RealWindow, KeyOnAFocusedSliderThenFastTimeFinishesTheSweep) {
+  const ProgramRun& P = *Program;
   bool Drawn = false;
-  const QImage Before = ScreenshotWhen([&](const QImage& s) { return FrameDrawn(s); }, 10000, &Drawn);
+  const QImage Before = P.ScreenshotWhen([&](const QImage& s) { return P.FrameDrawn(s); }, 10000, &Drawn);
   ASSERT_TRUE(Drawn) << "no frame within 10 s";
 
   // Tab from the first control to the fourth, SetPos, and move it one step: 141 m.
   const QRect SetPosLabel(272, 28, 150, 12);
-  const QPoint Band(W - 10, MidY - 40);
-  Tool("xdotool", {"windowfocus", "--sync", WindowId.toLatin1().constData(), "key", "--delay", "50", "Tab", "Tab",
-                   "Tab", "Right"});
+  const QPoint Band(P.W - 10, P.MidY - 40);
+  const QByteArray Id = P.WindowId.toLatin1();
+  X.Tool("xdotool", {"windowfocus", "--sync", Id.constData(), "key", "--delay", "50", "Tab", "Tab", "Tab", "Right"});
   bool Changed = false;
-  ScreenshotWhen([&](const QImage& s) { return s.copy(SetPosLabel) != Before.copy(SetPosLabel) && s.pixel(Band) == White; },
-                 5000, &Changed);
+  P.ScreenshotWhen(
+      [&](const QImage& s) { return s.copy(SetPosLabel) != Before.copy(SetPosLabel) && s.pixel(Band) == White; }, 5000,
+      &Changed);
   ASSERT_TRUE(Changed) << "the SetPos label and band did not change";
 
   // The band stays until the next sweep reset, a minute away in real time.
-  Tool("xdotool", {"mousemove", "--window", WindowId.toLatin1().constData(), "512", "16", "click", "1"});
+  X.Tool("xdotool", {"mousemove", "--window", Id.constData(), "512", "16", "click", "1"});
   QElapsedTimer Sweep;
   Sweep.start();
   bool Reset = false;
   // Real time would take a minute; the allowance leaves room for sanitizer builds.
-  const QImage After = ScreenshotWhen([&](const QImage& s) { return s.pixel(Band) == Grey; }, 20000, &Reset);
+  const QImage After = P.ScreenshotWhen([&](const QImage& s) { return s.pixel(Band) == Grey; }, 20000, &Reset);
   ASSERT_TRUE(Reset) << "no sweep reset within 20 s of fast time";
   std::printf("fast time: the sweep ended within %.2f s of the press\n", Sweep.elapsed() / 1000.0);
   // The new run's target marker stands at 4 x 141 + 21.
-  EXPECT_EQ(After.pixel(585, MidY - 65), Red);
-  EXPECT_EQ(After.pixel(581, MidY - 65), Grey);
+  EXPECT_EQ(After.pixel(585, P.MidY - 65), Red);
+  EXPECT_EQ(After.pixel(581, P.MidY - 65), Grey);
+}
+
+// The text as the program's canvas draws it, rendered here with the same font.
+QImage Rendered(const QString& text, QRgb font, QRgb brush) {
+  static int Argc = 1;
+  static char Name[] = "real_window_test";
+  static char* Argv[] = {Name, nullptr};
+  static const std::unique_ptr<QGuiApplication> Application = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(Argc, Argv);
+  }();
+  const QFont Font = quenlith::WindowFont();
+  const QByteArray Latin1 = text.toLatin1();
+  quenlith::RasterCanvas Measure(QSize(1, 1), Font);
+  const QFontMetrics Metrics(Measure.Font());
+  quenlith::RasterCanvas Scratch(QSize(Metrics.horizontalAdvance(text), Metrics.height()), Font);
+  const auto ToColour = [](QRgb c) {
+    return quenlith::Colour{static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
+                            static_cast<std::uint8_t>(qBlue(c))};
+  };
+  Scratch.SetFontColour(ToColour(font));
+  Scratch.SetBrushColour(ToColour(brush));
+  Scratch.TextAt(0, 0, std::string_view(Latin1.constData(), static_cast<std::size_t>(Latin1.size())));
+  return Scratch.Picture();
+}
+
+TEST_F(RealWindow, LabelsInACommaLocaleUseTheComma) {
+  Stop(Program->Program);
+  QProcessEnvironment Comma = X.Environment;
+  // scripts/install-deps.sh generates this locale; without it the program would run in C.
+  Comma.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+  StartProgram(Comma);
+  const ProgramRun& P = *Program;
+  bool Drawn = false;
+  const QImage Shot = P.ScreenshotWhen([&](const QImage& s) { return P.FrameDrawn(s); }, 10000, &Drawn);
+  ASSERT_TRUE(Drawn) << "no frame within 10 s";
+  Shot.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/real_window_comma.png"));
+
+  struct Label {
+    int Left, Top;
+    const char* Text;
+  };
+  // Slider tops plus 20, and the idle speed 40 below InitSpeed's top.
+  const Label Labels[] = {
+      {8, 27, "Pos Gain = 0,40"},       {8, 66, "Vel Gain = 10,00"},          {6, 105, "Car Mass = 2000,00 Kg"},
+      {272, 28, "Ref Pos = 140,00"},     {144, 28, "Accel Gain = 10,00"},      {272, 68, "Initial Vel = 100,00 Km/Hr"},
+      {144, 68, "Accel Limit Gain = 50,00"}, {144, 108, "Accel Limit Ref = -5,00"}, {272, 88, "Idle speed = 10,00 Km/Hr"},
+  };
+  for (const Label& l : Labels) {
+    const QImage Expected = Rendered(QString::fromLatin1(l.Text), Black, Grey);
+    EXPECT_EQ(Shot.copy(l.Left, l.Top, Expected.width(), Expected.height()), Expected) << l.Text;
+  }
+}
+
+// Under openbox, as on a desktop: the maximise arrives in its own time.
+class UnderAWindowManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string Failed = X.Start(1280, 1024, true);
+    ASSERT_TRUE(Failed.empty()) << Failed;
+  }
+  XServer X;
+};
+
+TEST_F(UnderAWindowManager, EveryStartDrawsTheFirstSweepOverTheMaximisedWindow) {
+  constexpr int Starts = 20;
+  int Cornered = 0;
+  for (int i = 0; i < Starts; ++i) {
+    SCOPED_TRACE("start " + std::to_string(i + 1));
+    ProgramRun P(X, X.Environment);
+    const std::string Failed = P.Start();
+    ASSERT_TRUE(Failed.empty()) << Failed;
+    bool Drawn = false;
+    // The first paint may come before the manager's maximise; what counts is the size it has.
+    QImage Shot = P.ScreenshotWhen(
+        [&](const QImage& s) {
+          P.ReadGeometry();
+          return P.W > 1000 && P.FrameDrawn(s);
+        },
+        10000, &Drawn);
+    EXPECT_TRUE(Drawn) << "no frame over the maximised window within 10 s, client " << P.W << "x" << P.H;
+    // Far outside the normal 588 x 458 corner: the first sweep's background, not black.
+    QThread::msleep(500);
+    Shot = P.Screenshot();
+    const QPoint Far(P.W - 50, P.MidY + 60);
+    if (Shot.isNull() || Shot.pixel(Far) != Grey) {
+      ++Cornered;
+      Shot.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/real_window_cornered_%1.png").arg(i + 1));
+    }
+    ::kill(static_cast<pid_t>(P.Program.processId()), SIGTERM);
+    std::string How;
+    EXPECT_TRUE(P.EndedCleanly(5000, &How)) << How;
+  }
+  EXPECT_EQ(Cornered, 0) << "of " << Starts << " starts, the first sweep missed the maximised window";
+}
+
+TEST_F(UnderAWindowManager, EveryRouteThatTakesTheWindowAwayEndsTheProgramCleanly) {
+  struct Route {
+    const char* Name;
+    std::function<void(const ProgramRun&)> Close;
+  };
+  const auto Signal = [](int number) {
+    return [number](const ProgramRun& p) { ::kill(static_cast<pid_t>(p.Program.processId()), number); };
+  };
+  const Route Routes[] = {
+      {"destroyed by another client", [&](const ProgramRun& p) { X.Tool("xdotool", {QStringLiteral("windowclose"), p.WindowId}); }},
+      {"Alt+F4 to the window manager",
+       [&](const ProgramRun& p) {
+         X.Tool("xdotool",
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), p.WindowId, QStringLiteral("key"),
+                 QStringLiteral("alt+F4")});
+       }},
+      {"the title bar's close button",
+       [&](const ProgramRun& p) {
+         // openbox's default layout ends the title bar with the close button, at the top right.
+         X.Tool("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), p.WindowId});
+         X.Tool("xdotool", {"mousemove", "--sync", "1270", "8", "click", "1"});
+       }},
+      {"SIGTERM", Signal(SIGTERM)},
+      {"SIGINT", Signal(SIGINT)},
+      {"SIGHUP", Signal(SIGHUP)},
+  };
+  for (const Route& r : Routes) {
+    SCOPED_TRACE(r.Name);
+    ProgramRun P(X, X.Environment);
+    const std::string Failed = P.Start();
+    ASSERT_TRUE(Failed.empty()) << Failed;
+    bool Drawn = false;
+    P.ScreenshotWhen([&](const QImage& s) { return P.FrameDrawn(s); }, 10000, &Drawn);
+    ASSERT_TRUE(Drawn) << "no frame within 10 s";
+    // In fast time a forgotten process would burn a core; end it from there.
+    X.Tool("xdotool", {QStringLiteral("mousemove"), QStringLiteral("--window"), P.WindowId, QStringLiteral("512"),
+                       QStringLiteral("16"), QStringLiteral("click"), QStringLiteral("1")});
+    QThread::msleep(200);
+    r.Close(P);
+    std::string How;
+    EXPECT_TRUE(P.EndedCleanly(3000, &How)) << How;
+  }
+}
+
+TEST(NoDisplay, EndsWithAHintInsteadOfAnAbort) {
+  struct Case {
+    const char* Name;
+    const char* Display;  // nullptr: not set
+  };
+  // Display 99 is nobody's: the tests' own servers pick theirs from -displayfd, well apart.
+  const Case Cases[] = {{"DISPLAY not set", nullptr}, {"DISPLAY of no server", ":99"}};
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.remove(QStringLiteral("DISPLAY"));
+    Environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    Environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (c.Display) Environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.Display));
+    QProcess Program;
+    Program.setProcessEnvironment(Environment);
+    Program.setChildProcessModifier(DieWithParent);
+    Program.start(QStringLiteral(QUENLITH_PROGRAM), {});
+    ASSERT_TRUE(Program.waitForFinished(10000)) << "still running without a display";
+    const QString Errors = QString::fromLocal8Bit(Program.readAllStandardError());
+    EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit) << "ended by a signal: " << Errors.toStdString();
+    EXPECT_EQ(Program.exitCode(), 1);
+    EXPECT_TRUE(Errors.contains(QStringLiteral("xvfb-run"))) << Errors.toStdString();
+  }
 }
 
 }  // namespace
