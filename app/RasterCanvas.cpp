@@ -1,10 +1,13 @@
 #include "RasterCanvas.h"
 
 #include <QFontMetrics>
-#include <QPainter>
+#include <QFontMetricsF>
 #include <QPen>
 #include <QString>
 #include <algorithm>
+#include <cmath>
+#include <set>
+#include <string_view>
 #include <utility>
 
 namespace quenlith {
@@ -23,11 +26,70 @@ QFont Aliased(QFont font) {
   return font;
 }
 
+QString Latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What numbers are written with: the readout, the markers and the time labels.
+constexpr std::string_view NumberCharacters = " +,-.0123456789E";
+
+// Room around a glyph drawn alone, for any part of it beyond its advance or its cell.
+constexpr int GlyphMargin = 8;
+
+// The pixels that Qt draws for `text` with its pen at (margin, margin + ascent), as offsets
+// from the text's top-left corner.
+std::set<std::pair<int, int>> DrawnPixels(const QFont& font, const QString& text, int width, int height, int ascent) {
+  QImage Scratch(width + 2 * GlyphMargin, height + 2 * GlyphMargin, QImage::Format_RGB32);
+  Scratch.fill(Qt::black);
+  {
+    QPainter Painter(&Scratch);
+    Painter.setRenderHint(QPainter::TextAntialiasing, false);
+    Painter.setFont(font);
+    Painter.setPen(Qt::white);
+    Painter.drawText(QPoint(GlyphMargin, GlyphMargin + ascent), text);
+  }
+  std::set<std::pair<int, int>> Pixels;
+  for (int y = 0; y < Scratch.height(); ++y) {
+    const auto* Row = reinterpret_cast<const QRgb*>(Scratch.constScanLine(y));
+    for (int x = 0; x < Scratch.width(); ++x)
+      if (Row[x] != qRgb(0, 0, 0)) Pixels.insert({x - GlyphMargin, y - GlyphMargin});
+  }
+  return Pixels;
+}
+
 }  // namespace
 
 RasterCanvas::RasterCanvas(QSize size, const QFont& font)
     : Image(Held(size), QImage::Format_RGB32), TextFont(Aliased(font)) {
   Image.fill(Qt::black);
+  ResetBands();
+}
+
+RasterCanvas::~RasterCanvas() { EndPainting(); }
+
+QPainter& RasterCanvas::Painter() {
+  if (!Active) Active = std::make_unique<QPainter>();
+  if (!Active->isActive()) {
+    Active->begin(&Image);
+    Active->setRenderHint(QPainter::Antialiasing, false);
+    Active->setRenderHint(QPainter::TextAntialiasing, false);
+    Active->setFont(TextFont);
+    PenApplied = false;
+  }
+  return *Active;
+}
+
+void RasterCanvas::EndPainting() {
+  if (Active && Active->isActive()) Active->end();
+}
+
+void RasterCanvas::ApplyPen(const QPen& pen) {
+  QPainter& P = Painter();
+  // A pen change costs more than a short line; most operations reuse the last one.
+  if (PenApplied && pen == AppliedPen) return;
+  P.setPen(pen);
+  AppliedPen = pen;
+  PenApplied = true;
 }
 
 void RasterCanvas::SetPenColour(Colour colour) { PenColour = ToQColor(colour); }
@@ -41,12 +103,10 @@ void RasterCanvas::LineTo(int x, int y) {
   const QPoint To(x, y);
   PenPosition = To;
   if (Image.isNull()) return;
-  QPainter Painter(&Image);
-  Painter.setRenderHint(QPainter::Antialiasing, false);
   // Flat caps: a line covers its start but not its far end, so a line drawn to W - 1 stops one
   // column short of the right edge.
-  Painter.setPen(QPen(PenColour, std::max(PenWidth, 0), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-  Painter.drawLine(From, To);
+  ApplyPen(QPen(PenColour, std::max(PenWidth, 0), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+  Painter().drawLine(From, To);
   const int Margin = std::max(PenWidth, 1) + 1;
   Touch(QRect(From, To).normalized().adjusted(-Margin, -Margin, Margin, Margin));
 }
@@ -58,44 +118,152 @@ void RasterCanvas::Fill(int left, int top, int right, int bottom) {
                            QPoint(Area.Columns.Last, Area.Rows.Last)) &
                      Image.rect();
   if (Rect.isEmpty()) return;
-  QPainter Painter(&Image);
-  Painter.fillRect(Rect, BrushColour);
+  Painter().fillRect(Rect, BrushColour);
   Touch(Rect);
 }
 
 void RasterCanvas::TextAt(int x, int y, std::string_view text) {
   if (Image.isNull()) return;
-  const QString Text = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  if (DrawFromGlyphs(x, y, text)) return;
+  const QString Text = Latin1(text);
   const QFontMetrics Metrics(TextFont, &Image);
   // The opaque background is the text's cell: its advance wide, the font's height tall.
   const QRect Cell(x, y, Metrics.horizontalAdvance(Text), Metrics.height());
-  QPainter Painter(&Image);
-  Painter.setRenderHint(QPainter::TextAntialiasing, false);
-  Painter.fillRect(Cell, BrushColour);
-  Painter.setFont(TextFont);
-  Painter.setPen(FontColour);
-  Painter.drawText(QPoint(x, y + Metrics.ascent()), Text);
+  QPainter& P = Painter();
+  P.fillRect(Cell, BrushColour);
+  ApplyPen(QPen(FontColour));
+  P.drawText(QPoint(x, y + Metrics.ascent()), Text);
   Touch(Cell);
+}
+
+void RasterCanvas::SetGlyphCache(bool enabled) { GlyphsWanted = enabled; }
+
+bool RasterCanvas::GlyphCacheActive() {
+  if (GlyphsWanted && !GlyphsBuilt) BuildGlyphs();
+  return GlyphsWanted && GlyphsUsable;
+}
+
+void RasterCanvas::BuildGlyphs() {
+  GlyphsBuilt = true;
+  GlyphsUsable = false;
+  HasGlyph.fill(false);
+  const QFontMetrics Metrics(TextFont, &Image);
+  const QFontMetricsF Exact(TextFont, &Image);
+  CellHeight = Metrics.height();
+  Ascent = Metrics.ascent();
+  for (const char c : NumberCharacters) {
+    const QString One(QLatin1Char{c});
+    const qreal Advance64 = Exact.horizontalAdvance(One) * 64;
+    if (Advance64 != std::round(Advance64)) return;  // not the engine's 64ths: no shortcut
+    Glyph& G = Glyphs[static_cast<unsigned char>(c)];
+    G.Advance64 = static_cast<int>(Advance64);
+    G.Pixels.clear();
+    const int Width = (G.Advance64 + 63) / 64;
+    for (const auto& [px, py] : DrawnPixels(TextFont, One, Width, CellHeight, Ascent)) G.Pixels.push_back({px, py});
+  }
+  // Every pair drawn by the engine must be its two glyphs side by side, the second at the
+  // fraction of a pixel the first leaves; kerning or anything else rules the shortcut out.
+  for (const char a : NumberCharacters) {
+    for (const char b : NumberCharacters) {
+      const Glyph& A = Glyphs[static_cast<unsigned char>(a)];
+      const Glyph& B = Glyphs[static_cast<unsigned char>(b)];
+      const QString Pair = QString(QLatin1Char{a}) + QLatin1Char{b};
+      const int Sum64 = A.Advance64 + B.Advance64;
+      if (Exact.horizontalAdvance(Pair) * 64 != Sum64) return;
+      if (Metrics.horizontalAdvance(Pair) != (Sum64 + 32) / 64) return;
+      std::set<std::pair<int, int>> Composed;
+      for (const QPoint& p : A.Pixels) Composed.insert({p.x(), p.y()});
+      for (const QPoint& p : B.Pixels) Composed.insert({p.x() + A.Advance64 / 64, p.y()});
+      if (Composed != DrawnPixels(TextFont, Pair, (Sum64 + 63) / 64, CellHeight, Ascent)) return;
+    }
+  }
+  for (const char c : NumberCharacters) HasGlyph[static_cast<unsigned char>(c)] = true;
+  GlyphsUsable = true;
+}
+
+bool RasterCanvas::DrawFromGlyphs(int x, int y, std::string_view text) {
+  if (!GlyphCacheActive()) return false;
+  int Width64 = 0;
+  for (const char c : text) {
+    const auto Index = static_cast<unsigned char>(c);
+    if (Index >= HasGlyph.size() || !HasGlyph[Index]) return false;
+    Width64 += Glyphs[Index].Advance64;
+  }
+  // The cell is the text's advance rounded to the nearest pixel, as the font metrics give it.
+  const QRect Cell(x, y, (Width64 + 32) / 64, CellHeight);
+  Painter().fillRect(Cell, BrushColour);
+  // The painter is open on the image, so the image is not shared and its pixels are written
+  // in place.
+  uchar* Bits = Image.bits();
+  const qsizetype Stride = Image.bytesPerLine();
+  const QRgb Ink = FontColour.rgb();
+  const int W = Image.width(), H = Image.height();
+  int Pen64 = 0;
+  for (const char c : text) {
+    const Glyph& G = Glyphs[static_cast<unsigned char>(c)];
+    const int Column = x + Pen64 / 64;
+    for (const QPoint& p : G.Pixels) {
+      const int px = Column + p.x(), py = y + p.y();
+      if (px < 0 || py < 0 || px >= W || py >= H) continue;
+      reinterpret_cast<QRgb*>(Bits + py * Stride)[px] = Ink;
+    }
+    Pen64 += G.Advance64;
+  }
+  Touch(Cell);
+  return true;
 }
 
 void RasterCanvas::Resize(QSize size) {
   size = Held(size);
   if (size == Image.size()) return;
+  EndPainting();
   QImage Grown(size, QImage::Format_RGB32);
   Grown.fill(Qt::black);
   if (!Image.isNull() && !Grown.isNull()) {
-    QPainter Painter(&Grown);
-    Painter.setCompositionMode(QPainter::CompositionMode_Source);
-    Painter.drawImage(QPoint(0, 0), Image);
+    QPainter Copy(&Grown);
+    Copy.setCompositionMode(QPainter::CompositionMode_Source);
+    Copy.drawImage(QPoint(0, 0), Image);
   }
   Image = std::move(Grown);
-  Dirty &= QRegion(Image.rect());
+  const std::vector<QRect> Before = std::move(Bands);
+  ResetBands();
+  for (const QRect& Band : Before)
+    if (!Band.isEmpty()) Touch(Band);
 }
 
-void RasterCanvas::SetFont(const QFont& font) { TextFont = Aliased(font); }
+void RasterCanvas::SetFont(const QFont& font) {
+  TextFont = Aliased(font);
+  if (Active && Active->isActive()) Active->setFont(TextFont);
+  GlyphsBuilt = false;
+}
 
-QRegion RasterCanvas::TakeDirty() { return std::exchange(Dirty, QRegion()); }
+QRegion RasterCanvas::TakeDirty() {
+  QRegion Region;
+  for (QRect& Band : Bands) {
+    if (Band.isEmpty()) continue;
+    Region += Band;
+    Band = QRect();
+  }
+  AnyDirty = false;
+  return Region;
+}
 
-void RasterCanvas::Touch(const QRect& rect) { Dirty += rect & Image.rect(); }
+void RasterCanvas::ResetBands() {
+  Bands.assign(static_cast<std::size_t>((Image.height() + BandRows - 1) / BandRows), QRect());
+  AnyDirty = false;
+}
+
+void RasterCanvas::Touch(const QRect& rect) {
+  const QRect Clipped = rect & Image.rect();
+  if (Clipped.isEmpty()) return;
+  AnyDirty = true;
+  for (int Band = Clipped.top() / BandRows; Band <= Clipped.bottom() / BandRows; ++Band) {
+    const int Top = std::max(Clipped.top(), Band * BandRows);
+    const int Bottom = std::min(Clipped.bottom(), Band * BandRows + BandRows - 1);
+    QRect& Held = Bands[static_cast<std::size_t>(Band)];
+    const QRect Part(QPoint(Clipped.left(), Top), QPoint(Clipped.right(), Bottom));
+    Held = Held.isEmpty() ? Part : Held.united(Part);
+  }
+}
 
 }  // namespace quenlith

@@ -4,9 +4,13 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPoint>
 #include <QRegion>
 #include <QSize>
+#include <array>
+#include <memory>
+#include <vector>
 
 #include "Canvas.h"
 
@@ -17,6 +21,7 @@ class RasterCanvas final : public Canvas {
   // A black image of the given size. The font is drawn without antialiasing, so every pixel of
   // a text is either the font or the brush colour.
   RasterCanvas(QSize size, const QFont& font);
+  ~RasterCanvas() override;
 
   // The picture never grows beyond this on either side: a window stretched past any screen
   // would otherwise ask for gigabytes. The window shows black beyond it.
@@ -38,13 +43,28 @@ class RasterCanvas final : public Canvas {
   void SetFont(const QFont& font);
   const QFont& Font() const { return TextFont; }
 
+  // The picture as drawn so far. Drawing goes on through one painter kept open between
+  // operations (opening one costs as much as a fill); Qt copies an image that is being painted
+  // on when it is copied, so a copy never changes with later drawing.
   const QImage& Picture() const { return Image; }
   // The area drawn since the last call; the window repaints it.
   QRegion TakeDirty();
-  bool HasDirty() const { return !Dirty.isEmpty(); }
+  bool HasDirty() const { return AnyDirty; }
+
+  // Whether texts of digits, signs and points are put together from glyphs drawn once (the
+  // same pixels as the font engine's, checked for every pair of those characters when the
+  // font is set) rather than laid out anew each time. Off: every text goes through Qt.
+  void SetGlyphCache(bool enabled);
+  bool GlyphCacheActive();
 
  private:
+  QPainter& Painter();
+  void EndPainting();
+  void ApplyPen(const QPen& pen);
   void Touch(const QRect& rect);
+  void ResetBands();
+  void BuildGlyphs();
+  bool DrawFromGlyphs(int x, int y, std::string_view text);
 
   QImage Image;
   QFont TextFont;
@@ -54,7 +74,32 @@ class RasterCanvas final : public Canvas {
   QColor BrushColour{Qt::white};
   QColor FontColour{Qt::black};
   QPoint PenPosition;
-  QRegion Dirty;
+
+  // Open between operations; closed only to resize the image.
+  std::unique_ptr<QPainter> Active;
+  QPen AppliedPen;
+  bool PenApplied = false;
+
+  // Dirty tracking: one bounding rectangle per band of rows, merged into a region only when
+  // the window takes it. A region union per operation costs more than the operation.
+  static constexpr int BandRows = 32;
+  std::vector<QRect> Bands;
+  bool AnyDirty = false;
+
+  // Glyphs of the characters that numbers are written with: advances in 64ths of a pixel, as
+  // the font engine keeps them, and the pixels each sets, as offsets from the pen's column
+  // (the pen position rounded down, as the engine places an aliased glyph) and the text's top.
+  struct Glyph {
+    int Advance64 = 0;
+    std::vector<QPoint> Pixels;
+  };
+  bool GlyphsWanted = true;
+  bool GlyphsBuilt = false;
+  bool GlyphsUsable = false;
+  int CellHeight = 0;
+  int Ascent = 0;
+  std::array<Glyph, 128> Glyphs{};
+  std::array<bool, 128> HasGlyph{};
 };
 
 }  // namespace quenlith

@@ -6,6 +6,9 @@
 #include <set>
 
 #include "Colours.h"
+#include "Display.h"
+#include "Model.h"
+#include "PlainControlPanel.h"
 #include "Quenlith.h"
 
 namespace quenlith {
@@ -152,6 +155,69 @@ TEST(RasterCanvas, DirtyRegionCoversWhatWasDrawnUntilTaken) {
   EXPECT_TRUE(Dirty.contains(QPoint(1, 45)));
   EXPECT_FALSE(Dirty.contains(QPoint(70, 20)));
   EXPECT_FALSE(Canvas.HasDirty());
+}
+
+TEST(RasterCanvas, NumberTextsFromGlyphsAreTheFontEnginesPixels) {
+  struct Case {
+    const char* Text;
+    int X, Y;
+  };
+  // Readouts, marker distances, time labels and the scientific form, at the left and right
+  // edges too, where part of a text falls outside.
+  const Case Cases[] = {
+      {"    0.00    ", 10, 10},      {"    139.87    ", 37, 21}, {"-0.05", 3, 4},     {"59.76", 120, 30},
+      {"10,0", 11, 44},              {"1.2346E+08", 50, 50},     {"-9.99E+99", 0, 0}, {"    1,234.5  ", -7, 60},
+      {"0123456789", 150, 75},       {"+-.,E", 185, 75},         {"  ", 5, 90},       {"", 9, 9},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Text);
+    RasterCanvas Glyphs(QSize(200, 100), WindowFont());
+    RasterCanvas Engine(QSize(200, 100), WindowFont());
+    Engine.SetGlyphCache(false);
+    ASSERT_TRUE(Glyphs.GlyphCacheActive()) << "the window font draws numbers through the shortcut";
+    for (RasterCanvas* Canvas : {&Glyphs, &Engine}) {
+      Canvas->SetFontColour(Colours::PedalBlue);
+      Canvas->SetBrushColour(Colours::BackgroundGrey);
+      Canvas->TextAt(c.X, c.Y, c.Text);
+    }
+    EXPECT_EQ(Glyphs.Picture(), Engine.Picture());
+    EXPECT_EQ(Glyphs.TakeDirty(), Engine.TakeDirty());
+  }
+}
+
+TEST(RasterCanvas, WholeSweepIsTheSameWithAndWithoutTheGlyphShortcut) {
+  testing::PlainControlPanel Panel;
+  RasterCanvas Glyphs(QSize(640, 480), WindowFont());
+  RasterCanvas Engine(QSize(640, 480), WindowFont());
+  Engine.SetGlyphCache(false);
+  QImage Middle[2];
+  for (int i = 0; i < 2; ++i) {
+    RasterCanvas& Canvas = i == 0 ? Glyphs : Engine;
+    Model = {};
+    Display = {};
+    SweepReset(Canvas, Panel);
+    long Ticks = 0;
+    do {
+      SimulationStep();
+      PlotTick(Canvas, Panel);
+      // Mid-sweep, while the car still moves and its readout changes every plotted tick.
+      if (++Ticks == 2000) Middle[i] = Canvas.Picture().copy();
+    } while (Display.TickCount != 0);
+    ASSERT_GT(Ticks, 2000);
+  }
+  EXPECT_EQ(Middle[0], Middle[1]) << "the pictures part while the car moves";
+  EXPECT_EQ(Glyphs.Picture(), Engine.Picture()) << "the pictures part by the end of the sweep";
+}
+
+TEST(RasterCanvas, PictureTakenStaysAsItWasWhileDrawingGoesOn) {
+  RasterCanvas Canvas(QSize(20, 20), WindowFont());
+  Canvas.SetBrushColour(Colours::White);
+  Canvas.Fill(0, 0, 5, 5);
+  const QImage Taken = Canvas.Picture();  // a shallow copy, as the paint handler might keep
+  Canvas.Fill(10, 10, 15, 15);
+  Canvas.TextAt(0, 8, "12");
+  EXPECT_EQ(Taken.pixel(12, 12), Rgb(Colours::Black));
+  EXPECT_EQ(Canvas.Picture().pixel(12, 12), Rgb(Colours::White));
 }
 
 }  // namespace

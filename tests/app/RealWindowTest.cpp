@@ -25,6 +25,13 @@ const QRgb Grey = qRgb(220, 220, 220);
 const QRgb White = qRgb(255, 255, 255);
 const QRgb Black = qRgb(0, 0, 0);
 
+// The program under test: the build's own, or another build or an installed copy named by
+// QUENLITH_PROGRAM.
+QString ProgramPath() {
+  const QString Chosen = qEnvironmentVariable("QUENLITH_PROGRAM");
+  return Chosen.isEmpty() ? QStringLiteral(QUENLITH_PROGRAM) : Chosen;
+}
+
 // Children die with this test, even when it is killed on a timeout.
 void DieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
@@ -115,7 +122,7 @@ class ProgramRun {
 
   // Empty on success, else what failed.
   std::string Start() {
-    Program.start(QStringLiteral(QUENLITH_PROGRAM), {});
+    Program.start(ProgramPath(), {});
     if (!Program.waitForStarted(5000)) return "the program did not start";
     const QString Pid = QString::number(Program.processId());
     WindowId = X.Tool("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
@@ -448,7 +455,7 @@ TEST(NoDisplay, EndsWithAHintInsteadOfAnAbort) {
     QProcess Program;
     Program.setProcessEnvironment(Environment);
     Program.setChildProcessModifier(DieWithParent);
-    Program.start(QStringLiteral(QUENLITH_PROGRAM), {});
+    Program.start(ProgramPath(), {});
     ASSERT_TRUE(Program.waitForFinished(10000)) << "still running without a display";
     const QString Errors = QString::fromLocal8Bit(Program.readAllStandardError());
     EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit) << "ended by a signal: " << Errors.toStdString();
