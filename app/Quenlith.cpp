@@ -26,6 +26,10 @@ namespace {
 // Ticks draw far more often than a screen can show; the screen catches up at this pace.
 constexpr std::chrono::milliseconds RepaintPeriod{16};
 
+// Fast time: ticks run back to back this long before input and repaints get their turn; a key
+// waits at most this long plus one tick.
+constexpr std::chrono::microseconds FastTimeSlice{1000};
+
 // Real time: at most this many ticks start per second.
 constexpr std::int64_t RealTimeTicksPerSecond = 340;
 
@@ -169,25 +173,35 @@ void TFQuenlith::IdleTick() {
     ++Counters.TicksReentered;
     return;
   }
-  TickRunning = true;
-  // The size is the window's own, read at every tick: a resize event can come late, carry a
-  // size already outdated, or not come at all while the window is being mapped.
-  Picture.Resize(size());
-  // The mode is read here, once: a press during the wait does not change this tick's share.
-  const std::int64_t Divisor = RunControl.RealTimeMode ? RealTimeTicksPerSecond : RunControl.PerfFrequency;
-  const Clock::time_point Start = Clock::now();
-  RunTick();
-  ++Counters.Ticks;
-  TickRunning = false;
-  if (Display.TickCount == 0) RestartFirstSweepOnResize = false;  // the first sweep is over
+  // Fast time runs ticks back to back for a slice, then lets the event loop dispatch input and
+  // repaints: a pass through the loop after every tick would cost more than the tick. No
+  // handler can run inside the slice, so each tick still reads the mode the last press left.
+  const Clock::time_point SliceStart = Clock::now();
+  for (;;) {
+    TickRunning = true;
+    // The size is the window's own, read at every tick: a resize event can come late, carry
+    // a size already outdated, or not come at all while the window is being mapped.
+    Picture.Resize(size());
+    // The mode is read here, once: a press during the wait does not change this tick's share.
+    const std::int64_t Divisor = RunControl.RealTimeMode ? RealTimeTicksPerSecond : RunControl.PerfFrequency;
+    const Clock::time_point Start = Clock::now();
+    RunTick();
+    ++Counters.Ticks;
+    TickRunning = false;
+    if (Display.TickCount == 0) RestartFirstSweepOnResize = false;  // the first sweep is over
 
-  // PerfFrequency is a compile-time constant set by StartCar; the guard only protects a
-  // record reset without it.
-  const std::int64_t Wait = RunControl.PerfFrequency / std::max<std::int64_t>(Divisor, 1);
-  if (TickObserver) TickObserver(Start);
-  ScheduleRepaint();
-  // Back to the event loop either way, so input and repaints are handled after every tick.
-  Pacer.WakeAt(Start + Clock::duration(Wait));
+    // PerfFrequency is a compile-time constant set by StartCar; the guard only protects a
+    // record reset without it.
+    const std::int64_t Wait = RunControl.PerfFrequency / std::max<std::int64_t>(Divisor, 1);
+    if (TickObserver) TickObserver(Start);
+    const Clock::time_point Due = Start + Clock::duration(Wait);
+    const Clock::time_point Now = Clock::now();
+    if (Due > Now || Now - SliceStart >= FastTimeSlice) {
+      ScheduleRepaint();
+      Pacer.WakeAt(Due);
+      return;
+    }
+  }
 }
 
 void TFQuenlith::RunTick() {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #ifdef __linux__
+#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,11 +15,14 @@
 namespace quenlith {
 
 namespace {
-// The timer wakes this much before the due instant and the rest is spun off. A wake-up here
-// comes 50-150 us after the instant asked for, and every late start delays the ticks after
-// it. Measured under Xvfb: no spin 327 ticks/s at 3.7 % of a core, 100 us 334-336 at 4.5 %,
-// 200 us 338 at 7.6 %, 500 us 338 at 17 %.
-constexpr std::chrono::microseconds FinalSpin{200};
+// The lead starts here and then follows the wake-ups: nine in ten of the recent ones came
+// within it, so nine ticks in ten start on time, and the rest start late by the tail beyond
+// it. A later tick never makes up for a late one, so every late start costs rate. With the
+// default 50 us timer slack and no lead a start here came 30-150 us late (327 ticks/s).
+constexpr std::chrono::microseconds FirstLead{200};
+constexpr std::chrono::microseconds LeastLead{10};
+constexpr std::chrono::microseconds MostLead{1000};
+constexpr std::size_t LeadQuantile = 9;  // tenths
 
 #ifdef __linux__
 // libstdc++'s steady_clock reads CLOCK_MONOTONIC, so its time points are the timerfd's.
@@ -35,7 +39,12 @@ timespec ToTimespec(TickPacer::Clock::time_point due) {
 }  // namespace
 
 TickPacer::TickPacer(std::function<void()> tick, QObject* parent)
-    : QObject(parent), Tick(std::move(tick)) {
+    : QObject(parent), Tick(std::move(tick)), Early(FirstLead) {
+#ifdef __linux__
+  // The kernel may defer a sleeper's wake-up by the thread's timer slack (50 us by default)
+  // to batch it with others; the ticks want the instant they asked for.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
   SoonTimer.setSingleShot(true);
   SoonTimer.setInterval(0);
   connect(&SoonTimer, &QTimer::timeout, this, [this] { Wake(); });
@@ -52,6 +61,7 @@ TickPacer::TickPacer(std::function<void()> tick, QObject* parent)
       std::uint64_t Expirations = 0;
       [[maybe_unused]] const auto Ignored = read(TimerFd, &Expirations, sizeof Expirations);
       FdArmed = false;  // a one-shot timerfd disarms itself when it fires
+      Learn(Clock::now() - TimerAt);
       Wake();
     });
   }
@@ -77,14 +87,15 @@ void TickPacer::WakeAt(Clock::time_point due) {
 #ifdef __linux__
   if (TimerFd >= 0) {
     itimerspec Setting{};
-    Setting.it_value = ToTimespec(due - FinalSpin);
+    TimerAt = due - Early;
+    Setting.it_value = ToTimespec(TimerAt);
     timerfd_settime(TimerFd, TFD_TIMER_ABSTIME, &Setting, nullptr);
     FdArmed = true;
     return;
   }
 #endif
   // Rounded up; the rest is spun off or waited again in Wake.
-  const auto Left = std::chrono::ceil<std::chrono::milliseconds>(due - FinalSpin - Clock::now());
+  const auto Left = std::chrono::ceil<std::chrono::milliseconds>(due - Early - Clock::now());
   FallbackTimer.start(std::max<int>(0, static_cast<int>(Left.count())));
 }
 
@@ -106,7 +117,7 @@ void TickPacer::Stop() {
 
 void TickPacer::Wake() {
   if (!Armed) return;
-  if (Due - Clock::now() > FinalSpin) {
+  if (Due - Clock::now() > Early) {
     WakeAt(Due);  // woke far too early (the millisecond fallback): sleep again
     return;
   }
@@ -114,6 +125,15 @@ void TickPacer::Wake() {
   }
   Armed = false;
   Tick();
+}
+
+void TickPacer::Learn(Clock::duration lateness) {
+  Recent[Seen++ % Window] = std::max(lateness, Clock::duration::zero());
+  if (Seen % Window != 0) return;
+  std::array<Clock::duration, Window> Sorted = Recent;
+  const auto At = Sorted.begin() + static_cast<std::ptrdiff_t>(Window * LeadQuantile / 10);
+  std::nth_element(Sorted.begin(), At, Sorted.end());
+  Early = std::clamp<Clock::duration>(*At, LeastLead, MostLead);
 }
 
 }  // namespace quenlith

@@ -1,10 +1,13 @@
 #pragma once
 // Wakes the event loop for the next tick, either at a steady-clock instant or as soon as the
 // events already waiting have been handled. In between, the thread sleeps in the event loop,
-// which dispatches input and repaints, and spins only for the last 200 us before the instant;
-// the wake-up is itself an event, so a tick never starts inside another tick or a handler.
+// which dispatches input and repaints. The kernel wakes a sleeper late by a varying amount, so
+// the timer is set that much early, as learnt from the recent wake-ups, and only what remains
+// is spun off; the wake-up is itself an event, so a tick never starts inside another tick or a
+// handler.
 #include <QObject>
 #include <QTimer>
+#include <array>
 #include <chrono>
 #include <functional>
 
@@ -26,8 +29,12 @@ class TickPacer final : public QObject {
   void WakeSoon();
   void Stop();
 
+  // How early the timer is set before the instant asked for.
+  Clock::duration Lead() const { return Early; }
+
  private:
   void Wake();
+  void Learn(Clock::duration lateness);
 
   std::function<void()> Tick;
   QTimer SoonTimer;
@@ -39,6 +46,13 @@ class TickPacer final : public QObject {
   bool FdArmed = false;
   QSocketNotifier* TimerNotifier = nullptr;
   QTimer FallbackTimer;
+
+  // The last wake-ups' lateness behind the timer's instant, and the lead chosen from them.
+  static constexpr std::size_t Window = 64;
+  std::array<Clock::duration, Window> Recent{};
+  std::size_t Seen = 0;
+  Clock::duration Early;
+  Clock::time_point TimerAt{};
 };
 
 }  // namespace quenlith
