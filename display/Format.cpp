@@ -1,9 +1,11 @@
 #include "Format.h"
 
 #include <algorithm>
+#include <cassert>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
+#include <system_error>
 
 namespace quenlith {
 
@@ -28,7 +30,8 @@ constexpr int ExpansionSize = 1100;
 
 // The exact decimal expansion of a finite magnitude, without its point: a double's lowest set
 // bit is never below 2^(ilogb - 52), so that many fractional digits end the expansion and
-// printf has nothing left to round.
+// to_chars has nothing left to round. to_chars, unlike printf, always writes '.' whatever the
+// C library's LC_NUMERIC, which QApplication sets from the environment.
 struct Expansion {
   char Digits[ExpansionSize];
   int Count;          // digits in Digits
@@ -38,7 +41,11 @@ struct Expansion {
 void Expand(double magnitude, Expansion& e) {
   const int fractional = magnitude == 0 ? 0 : std::clamp(52 - std::ilogb(magnitude), 0, 1074);
   char printed[ExpansionSize + 2];
-  const int n = std::snprintf(printed, sizeof printed, "%.*f", fractional, magnitude);
+  const std::to_chars_result r =
+      std::to_chars(printed, printed + sizeof printed, magnitude, std::chars_format::fixed, fractional);
+  // The buffer holds the longest expansion, so to_chars never runs out of room.
+  assert(r.ec == std::errc{});
+  const int n = static_cast<int>(r.ptr - printed);
   e.Count = 0;
   e.IntegerDigits = n;
   for (int i = 0; i < n; ++i) {
@@ -95,10 +102,12 @@ std::string FormatFixed(double value, int precision, int decimals, char decimalS
       text += decimalSeparator;
       text.append(digits, first + 1, static_cast<std::size_t>(precision - 1));
     }
+    // The exponent is at least `precision`, so never negative; two digits at least.
     const int exponent = integerDigits - 1 - static_cast<int>(first);
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "E+%02d", exponent);
-    return text + tail;
+    char tail[16] = {'E', '+', '0'};
+    char* const digitsAt = exponent < 10 ? tail + 3 : tail + 2;
+    const std::to_chars_result r = std::to_chars(digitsAt, tail + sizeof tail, exponent);
+    return text.append(tail, r.ptr);
   }
 
   text.append(digits, first, static_cast<std::size_t>(integerDigits) - first);

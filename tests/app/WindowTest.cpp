@@ -9,6 +9,10 @@
 #include <QSlider>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "Colours.h"
 #include "Format.h"
 #include "WindowFixture.h"
@@ -17,6 +21,15 @@ namespace quenlith::testing {
 namespace {
 
 QRgb Rgb(Colour c) { return qRgb(c.Red, c.Green, c.Blue); }
+
+// `text`, written with '.' as its point, in the point of the run's locale (app_test runs in
+// the C locale and in a comma one).
+std::string WithRunsPoint(std::string_view text) {
+  const QString Point = QLocale().decimalPoint();
+  std::string Localised(text);
+  std::replace(Localised.begin(), Localised.end(), '.', Point.size() == 1 ? Point.at(0).toLatin1() : '?');
+  return Localised;
+}
 
 TEST_F(WindowTest, WindowSettings) {
   EXPECT_EQ(Window->windowTitle(), QStringLiteral("FQuenlith"));
@@ -145,7 +158,7 @@ TEST_F(WindowTest, KeyPressOnEachSliderWritesItsParameterAndLabel) {
     EXPECT_EQ(Window->Stats().HandlerCalls, Before + 1);
     EXPECT_EQ(Track->value(), c.Position);
     EXPECT_DOUBLE_EQ(Model.*c.Parameter, c.Value);
-    EXPECT_TRUE(Shows(Rendered(c.Label, c.Font, c.Brush), Track->x(), Track->y() + 20));
+    EXPECT_TRUE(Shows(Rendered(WithRunsPoint(c.Label), c.Font, c.Brush), Track->x(), Track->y() + 20));
   }
 }
 
@@ -153,12 +166,12 @@ TEST_F(WindowTest, ShorterHandlerLabelLeavesTheTailOfTheResetLabel) {
   ShowAndTick();
   QSlider* Cmass = Window->SliderControl(Slider::Cmass);
   const QPoint Label(Cmass->x(), Cmass->y() + 20);
-  const QImage Reset = Rendered("Car Mass = 2000.00 Kg", Colours::Black, Colours::BackgroundGrey);
+  const QImage Reset = Rendered(WithRunsPoint("Car Mass = 2000.00 Kg"), Colours::Black, Colours::BackgroundGrey);
   ASSERT_TRUE(Shows(Reset, Label.x(), Label.y()));
 
   Window->Surface().SetBrushColour(Colours::White);
   QTest::keyClick(Cmass, Qt::Key_End);
-  const QImage New = Rendered("Car Mass = 5000.00", Colours::Black, Colours::White);
+  const QImage New = Rendered(WithRunsPoint("Car Mass = 5000.00"), Colours::Black, Colours::White);
   EXPECT_TRUE(Shows(New, Label.x(), Label.y()));
   const QImage Tail = Reset.copy(New.width(), 0, Reset.width() - New.width(), Reset.height());
   EXPECT_TRUE(Shows(Tail, Label.x() + New.width(), Label.y()));
