@@ -37,6 +37,8 @@ void SweepReset(Canvas& canvas, const ControlPanel& panel);
 // The drawing after one step; counts the tick and, when the chart is full, runs SweepReset.
 // The chart is full at the client width (at least 1) times TicksPerPixel ticks, or at 32767,
 // the largest count TickCount holds, if the window has grown past that since the reset.
+// A sweep reset must have run first: until then the time step and the chart scale it divides
+// by are 0.
 void PlotTick(Canvas& canvas, const ControlPanel& panel);
 
 // A slider's change: derives its parameter, draws its label under the slider and, for

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -108,6 +109,8 @@ void PlotPoint(Canvas& canvas, int x, int xPrev) {
 void PlotTick(Canvas& canvas, const ControlPanel& panel) {
   DisplayState& d = Display;
   const ModelState& m = Model;
+  // Both are still 0 until the first sweep reset, and every division below needs them.
+  assert(m.TimeStep > 0 && d.TicksPerPixel > 0);
   const std::int64_t tenSeconds = RoundHalfEven(10 / X{m.TimeStep});
   const std::int64_t oneSecond = RoundHalfEven(1 / X{m.TimeStep});
   const std::int64_t tick = d.TickCount;
@@ -119,10 +122,8 @@ void PlotTick(Canvas& canvas, const ControlPanel& panel) {
     d.DecelTracePrevY = 0;
   }
 
-  // Before the first sweep reset the scale is still 0; count one tick per column then.
-  const int ticksPerPixel = std::max<int>(d.TicksPerPixel, 1);
-  const int x = d.TickCount / ticksPerPixel;
-  if (tick % PlotEvery == 0) PlotPoint(canvas, x, d.LastPlotTick / ticksPerPixel);
+  const int x = d.TickCount / d.TicksPerPixel;
+  if (tick % PlotEvery == 0) PlotPoint(canvas, x, d.LastPlotTick / d.TicksPerPixel);
 
   if (tick % tenSeconds == 0 && tick > 0 && tick < 15 / X{m.TimeStep}) {
     canvas.SetFontColour(Colours::Green);

@@ -448,11 +448,17 @@ TEST_F(PlotTickTest, RowsAndColumnsWrapIn16Bits) {
   }
 }
 
-TEST_F(PlotTickTest, BeforeAnySweepResetItResetsInsteadOfDividingByZero) {
-  PlotTick(canvas, panel);
-  EXPECT_EQ(Display.TickCount, 0);
-  EXPECT_EQ(Display.TicksPerPixel, 16);
-  EXPECT_EQ(canvas.TextsStarting("Idle speed").size(), 1u);
+// Before any sweep reset the time step and the scale are 0: a caller's fault, which builds
+// with assertions stop at instead of dividing by them.
+TEST(PlotTickDeathTest, BeforeAnySweepResetIsRefused) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out in this build";
+#else
+  ResetRecords();
+  RecordingCanvas canvas;
+  PlainControlPanel panel;
+  EXPECT_DEATH(PlotTick(canvas, panel), "TicksPerPixel > 0");
+#endif
 }
 
 }  // namespace
