@@ -1,6 +1,7 @@
 // The built program on a real X server of its own, bare or under a window manager: the window
 // it opens, pixels the frame fixes at the window's actual client size, real keyboard and mouse
 // input, the routes by which it ends, and a start with no display at all.
+#include <QColorSpace>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -156,7 +157,10 @@ class ProgramRun {
       Grab.waitForFinished(1000);
       return {};
     }
-    return QImage::fromData(Grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+    QImage Shot = QImage::fromData(Grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+    // The file says sRGB; the pixels are the server's own, compared with images that say nothing.
+    Shot.setColorSpace(QColorSpace());
+    return Shot;
   }
 
   // Screenshots until `seen` holds for one of them, at most `timeoutMs`; the last screenshot.
