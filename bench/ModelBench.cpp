@@ -1,6 +1,8 @@
 // Cost of the braking model alone: one step, and one whole 60-second run.
 #include <benchmark/benchmark.h>
 
+#include "Figures.h"
+#include "KeepingReporter.h"
 #include "Model.h"
 
 namespace {
@@ -31,7 +33,8 @@ void BM_SimulationStep(benchmark::State& state) {
     SimulationStep();
   }
 }
-BENCHMARK(BM_SimulationStep);
+// Repeated, and the median repetition taken: the machines are shared.
+BENCHMARK(BM_SimulationStep)->Repetitions(5);
 
 void BM_WholeRun20000Steps(benchmark::State& state) {
   for (auto _ : state) {
@@ -43,3 +46,26 @@ void BM_WholeRun20000Steps(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeRun20000Steps)->Unit(benchmark::kMicrosecond);
 }  // namespace
+
+int main(int argc, char** argv) {
+  using quenlith::bench::Format;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  quenlith::bench::KeepingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  quenlith::bench::FigureTable figures;
+  if (const auto* step = reporter.Find("BM_SimulationStep")) {
+    const std::vector<double> spread = reporter.Spread("BM_SimulationStep");
+    figures.Add("1 step: ns per SimulationStep",
+                Format("%.1f ns (median of %zu runs, %.1f-%.1f)", 1e9 * reporter.SecondsPerIteration(*step),
+                       spread.size(), 1e9 * spread.front(), 1e9 * spread.back()),
+                "<= 50 ns");
+  }
+  if (const auto* run = reporter.Find("BM_WholeRun20000Steps"))
+    figures.Add("  one 20,000-step run", Format("%.3f ms", 1e3 * reporter.SecondsPerIteration(*run)), "-");
+  figures.Print("model_bench");
+  // Nothing measured (a filter that matched nothing, or a run that failed) is a failure to measure.
+  return reporter.Failed.empty() && !figures.Empty() ? 0 : 1;
+}

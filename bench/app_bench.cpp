@@ -1,109 +1,177 @@
-// The program's own costs: the tick drawing into the raster image, a whole fast-time sweep
-// through the window's event loop (ticks, input dispatch and the throttled repaints
-// together), and the pacing of real time. Offscreen unless QT_QPA_PLATFORM says otherwise.
+// The program's own costs, in process: the tick without the window and the floor under its
+// drawing (TickBench.cpp); the window in fast time, in real time and over a long fast-time run
+// (WindowBench.cpp). Offscreen unless QT_QPA_PLATFORM says otherwise. Ends with the figures,
+// ratios of runs made in this one process included.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
-#include <chrono>
-#include <ctime>
+#include <QGuiApplication>
+#include <cmath>
+#include <string>
 
-#include "Display.h"
-#include "Model.h"
-#include "PlainControlPanel.h"
-#include "Quenlith.h"
-#include "RasterCanvas.h"
+#include "Figures.h"
+#include "KeepingReporter.h"
+#include "TickMix.h"
 
-namespace quenlith {
 namespace {
 
-constexpr int ClientW = 1280;
-constexpr int ClientH = 900;
+using quenlith::bench::Format;
+using quenlith::bench::KeepingReporter;
 
-// One default sweep, model and display, drawn into a raster image the size of the client area.
-void BM_RasterSweep(benchmark::State& state) {
-  testing::PlainControlPanel panel;
-  RasterCanvas canvas(QSize(ClientW, ClientH), WindowFont());
-  long ticks = 0;
-  for (auto _ : state) {
-    Model = {};
-    Display = {};
-    SweepReset(canvas, panel);
-    do {
-      SimulationStep();
-      PlotTick(canvas, panel);
-      ++ticks;
-    } while (Display.TickCount != 0);
-    canvas.TakeDirty();
-  }
-  state.SetItemsProcessed(ticks);
-}
-BENCHMARK(BM_RasterSweep)->Unit(benchmark::kMillisecond);
-
-// A fresh main window at the benchmark's client size, over program-wide records as at start-up.
-struct FreshWindow {
-  FreshWindow() { window.setGeometry(0, 0, ClientW, ClientH); }
-  // Declared before the window, so the records are reset before it is built.
-  bool reset = (Model = {}, Display = {}, RunControl = {}, true);
-  TFQuenlith window;
-};
-
-// A whole sweep in fast time, in the real window with its event loop running.
-void BM_FastTimeSweep(benchmark::State& state) {
-  FreshWindow fresh;
-  TFQuenlith& window = fresh.window;
-  QEventLoop loop;
-  long target = 1;
-  window.TickObserver = [&](TFQuenlith::Clock::time_point) {
-    if (window.Stats().Ticks >= target) loop.quit();
+void AddMix(quenlith::bench::FigureTable& figures) {
+  const quenlith::bench::SweepMix& mix = quenlith::bench::DefaultSweepMix();
+  figures.Note(Format("recorded default sweep: %d ticks, %zu plotted, %zu off, sweep reset %s", mix.Ticks,
+                      mix.Plotted.size(), mix.Off.size(), mix.ResetFound ? "found" : "NOT found"));
+  const auto row = [&](const char* what, const quenlith::bench::CallCounts& c) {
+    figures.Note(Format("  %-13s mean calls: Fill %.3f (+%.3f empty), LineTo %.3f (2 px %.3f, 1 px %.3f), "
+                        "TextAt %.3f, MoveTo %.3f, pen/brush/font %.3f",
+                        what, c.Fill, c.EmptyFill, c.LineTo, c.LinesByWidth[2], c.LinesByWidth[1], c.TextAt, c.MoveTo,
+                        c.StateChanges));
   };
-  window.show();
-  loop.exec();  // until the first tick, which starts the first sweep
-  window.Button1Click();
-  const long sweepTicks = static_cast<long>(window.width()) * Display.TicksPerPixel;
-  for (auto _ : state) {
-    target = window.Stats().Ticks + sweepTicks;
-    loop.exec();
-  }
-  window.TickObserver = nullptr;
-  state.SetItemsProcessed(state.iterations() * sweepTicks);
-  state.counters["ticks_per_sweep"] = static_cast<double>(sweepTicks);
+  row("plotted tick", mix.PlottedCalls);
+  row("off tick", mix.OffCalls);
+  row("sweep reset", mix.ResetCalls);
+  figures.Note("replayed as fillRect / drawLine (flat cap, recorded pen) / fillRect+drawText on one open QPainter");
 }
-BENCHMARK(BM_FastTimeSweep)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Ten seconds of real time in the window: the tick rate and the share of one core the whole
-// process uses. Run it under xvfb-run with QT_QPA_PLATFORM=xcb for a real X server.
-void BM_RealTimePacing(benchmark::State& state) {
-  FreshWindow fresh;
-  TFQuenlith& window = fresh.window;
-  window.show();
-  QEventLoop loop;
-  QTimer::singleShot(1000, &loop, &QEventLoop::quit);  // settle past the first sweep reset
-  loop.exec();
-  for (auto _ : state) {
-    const long ticksBefore = window.Stats().Ticks;
-    const auto wallBefore = std::chrono::steady_clock::now();
-    const std::clock_t cpuBefore = std::clock();
-    QTimer::singleShot(10000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    const double cpu = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
-    state.counters["ticks_per_s"] = static_cast<double>(window.Stats().Ticks - ticksBefore) / wall;
-    state.counters["core_share_pct"] = 100 * cpu / wall;
-  }
-}
-BENCHMARK(BM_RealTimePacing)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
-}  // namespace quenlith
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  KeepingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+
+  const std::string platform = QGuiApplication::platformName().toStdString();
+  const auto tag = [&](const char* text) { return Format(text, platform.c_str()); };
+  quenlith::bench::FigureTable figures;
+
+  // 2: the tick without the window, and its floor.
+  double tightPerTick = NAN;
+  if (const auto* tight = reporter.Find("BM_TightLoop")) {
+    const double ticks = KeepingReporter::Counter(*tight, "ticks_per_sweep");
+    tightPerTick = KeepingReporter::SecondsPerIteration(*tight) / ticks;
+    const std::vector<double> spread = reporter.Spread("BM_TightLoop");
+    figures.Add(tag("2 tight loop [%s]: us per tick"),
+                Format("%.3f us (cpu %.3f; median of %zu runs, %.3f-%.3f)", 1e6 * tightPerTick,
+                       1e6 * KeepingReporter::CpuSecondsPerIteration(*tight) / ticks, spread.size(),
+                       1e6 * spread.front() / ticks, 1e6 * spread.back() / ticks),
+                "<= 1.0 us");
+    figures.Add("  tight loop: ms per sweep", Format("%.2f ms (%.0f ticks)", 1e3 * KeepingReporter::SecondsPerIteration(*tight), ticks),
+                "-");
+  }
+  const auto* plotted = reporter.Find("BM_FloorPlottedTick");
+  const auto* off = reporter.Find("BM_FloorOffTick");
+  const auto* reset = reporter.Find("BM_FloorSweepReset");
+  if (plotted && off && reset) {
+    const quenlith::bench::SweepMix& mix = quenlith::bench::DefaultSweepMix();
+    const double p = KeepingReporter::SecondsPerIteration(*plotted);
+    const double o = KeepingReporter::SecondsPerIteration(*off);
+    const double r = KeepingReporter::SecondsPerIteration(*reset);
+    const double floorPerTick =
+        (p * static_cast<double>(mix.Plotted.size()) + o * static_cast<double>(mix.Off.size()) + r) / mix.Ticks;
+    figures.Add("  floor: one plotted tick's raster ops",
+                Format("%.3f us (cpu %.3f)", 1e6 * p, 1e6 * KeepingReporter::CpuSecondsPerIteration(*plotted)), "-");
+    for (const char* kind : {"fillRect", "drawLine", "drawText"}) {
+      if (const auto* only = reporter.Find(std::string("BM_FloorPlottedOnly/") + kind))
+        figures.Add(Format("    of which %s", kind), Format("%.3f us", 1e6 * KeepingReporter::SecondsPerIteration(*only)),
+                    "-");
+    }
+    figures.Add("  floor: one off tick's raster ops", Format("%.4f us", 1e6 * o), "-");
+    figures.Add("  floor: the sweep reset's raster ops", Format("%.1f us", 1e6 * r), "-");
+    figures.Add("  floor: per tick, sweep mix", Format("%.3f us", 1e6 * floorPerTick), "-");
+    if (!std::isnan(tightPerTick)) {
+      figures.Add(tag("2 tight loop / floor [%s]"), Format("%.2f", tightPerTick / floorPerTick), "-");
+      if (tightPerTick < floorPerTick)
+        figures.Note("the tight loop is under the floor: the canvas writes number texts from glyphs it keeps, "
+                     "where the floor calls QPainter::drawText");
+    }
+    AddMix(figures);
+  }
+  if (const auto* canvas = reporter.Find("BM_CanvasReplaySweep")) {
+    const double perTick = KeepingReporter::SecondsPerIteration(*canvas) / quenlith::bench::DefaultSweepMix().Ticks;
+    figures.Add("  canvas alone: the sweep's calls on RasterCanvas, per tick",
+                Format("%.3f us (cpu %.3f)", 1e6 * perTick,
+                       1e6 * KeepingReporter::CpuSecondsPerIteration(*canvas) / quenlith::bench::DefaultSweepMix().Ticks),
+                "-");
+  }
+
+  // 3: fast time in the window.
+  if (const auto* fast = reporter.Find("BM_FastTimeWindow")) {
+    const double perSweep = KeepingReporter::SecondsPerIteration(*fast);
+    const double medianSweep = 1e-3 * KeepingReporter::Counter(*fast, "sweep_median_ms");
+    const double ticks = KeepingReporter::Counter(*fast, "ticks_per_sweep");
+    figures.Add(tag("3 fast time [%s]: ms per sweep"),
+                Format("%.2f ms (median %.2f, %.2f-%.2f; %.0f x %.0f ticks, %.0fx%.0f)",
+                       1e3 * perSweep, 1e3 * medianSweep, KeepingReporter::Counter(*fast, "sweep_min_ms"),
+                       KeepingReporter::Counter(*fast, "sweep_max_ms"), KeepingReporter::Counter(*fast, "sweeps"),
+                       ticks, KeepingReporter::Counter(*fast, "client_w"), KeepingReporter::Counter(*fast, "client_h")),
+                "-");
+    if (!std::isnan(tightPerTick))
+      figures.Add(tag("3 fast time [%s]: tight loop / window, medians"),
+                  Format("%.3f", tightPerTick * ticks / medianSweep), ">= 0.7");
+    figures.Add(tag("3 fast time [%s]: repaints per s"),
+                Format("%.1f", KeepingReporter::Counter(*fast, "paints_per_s")), ">= 30");
+    figures.Add("  repaint: paint event to next tick, median / max",
+                Format("%.3f / %.3f ms", KeepingReporter::Counter(*fast, "paint_hold_median_ms"),
+                       KeepingReporter::Counter(*fast, "paint_hold_max_ms")),
+                "-");
+    figures.Add(tag("3 fast time [%s]: key delay median"),
+                Format("%.3f ms", KeepingReporter::Counter(*fast, "key_median_ms")), "<= 2 ms");
+    figures.Add(tag("3 fast time [%s]: key delay max"),
+                Format("%.3f ms (p99 %.3f, %.0f keys, %.0f lost)", KeepingReporter::Counter(*fast, "key_max_ms"),
+                       KeepingReporter::Counter(*fast, "key_p99_ms"), KeepingReporter::Counter(*fast, "keys"),
+                       KeepingReporter::Counter(*fast, "keys_lost")),
+                "<= 5 ms");
+    figures.Add("  keys over 2 ms: all / a repaint meanwhile / post held up",
+                Format("%.0f / %.0f / %.0f", KeepingReporter::Counter(*fast, "keys_over_2ms"),
+                       KeepingReporter::Counter(*fast, "keys_over_2ms_paint"),
+                       KeepingReporter::Counter(*fast, "keys_over_2ms_slow_post")),
+                "-");
+    figures.Add("  slowest key's wait: no tick / one tick run / main thread on CPU / waiting for CPU",
+                Format("%.3f / %.3f / %.3f / %.3f ms", KeepingReporter::Counter(*fast, "worst_key_idle_ms"),
+                       KeepingReporter::Counter(*fast, "worst_key_run_ms"),
+                       KeepingReporter::Counter(*fast, "worst_key_cpu_ms"),
+                       KeepingReporter::Counter(*fast, "worst_key_queued_ms")),
+                "-");
+  }
+
+  // 4: real time.
+  if (const auto* real = reporter.Find("BM_RealTime")) {
+    const auto c = [&](const char* name) { return KeepingReporter::Counter(*real, name); };
+    figures.Add(tag("4 real time [%s]: ticks per s"), Format("%.2f", c("ticks_per_s")), "340 +- 1");
+    figures.Add(tag("4 real time [%s]: shortest gap"), Format("%.1f us", c("gap_min_us")), ">= 2941.2 us");
+    figures.Add(tag("4 real time [%s]: median gap"), Format("%.1f us", c("gap_median_us")), "2941.2 +- 10 us");
+    figures.Add(tag("4 real time [%s]: gaps p1 / p99 / max"),
+                Format("%.1f / %.1f / %.1f us", c("gap_p1_us"), c("gap_p99_us"), c("gap_max_us")), "-");
+    figures.Add(tag("4 real time [%s]: gaps > period + 1 ms"),
+                Format("%.0f of %.0f (%.0f shorter than the period)", c("gaps_over_1ms_late"), c("gaps"),
+                       c("gaps_short")),
+                "-");
+    figures.Add(tag("4 real time [%s]: CPU, share of a core"), Format("%.2f %%", c("cpu_pct")), "<= 2 %");
+    figures.Add(tag("4 real time [%s]: repaints per s"), Format("%.1f", c("paints_per_s")), "-");
+  }
+
+  // 6, in process.
+  if (const auto* memory = reporter.Find("BM_Memory60Sweeps")) {
+    const auto c = [&](const char* name) { return KeepingReporter::Counter(*memory, name); };
+    figures.Add(tag("6 memory in process [%s]: peak VmHWM"), Format("%.1f MB", c("hwm_kB") / 1024), "<= 48 MB");
+    figures.Add(tag("6 memory in process [%s]: VmRSS sweep 1 -> 60"),
+                Format("%+.2f MB (%.1f -> %.1f)", (c("rss_sweep60_kB") - c("rss_sweep1_kB")) / 1024,
+                       c("rss_sweep1_kB") / 1024, c("rss_sweep60_kB") / 1024),
+                "<= 1 MB");
+    figures.Add("  memory run: ms per sweep", Format("%.2f ms", 1e3 * KeepingReporter::SecondsPerIteration(*memory)),
+                "-");
+    if (reporter.Runs.size() > 1)
+      figures.Note("the peak includes the benchmarks run before it in this process; run it alone "
+                   "(--benchmark_filter=Memory) for the window's own");
+    figures.Note("in process: the benchmark program with TFQuenlith, not the built program");
+  }
+
+  for (const std::string& failure : reporter.Failed) figures.Note("could not measure: " + failure);
+  figures.Print(tag("app_bench on the %s platform").c_str());
+  return reporter.Failed.empty() && !reporter.Runs.empty() ? 0 : 1;
 }

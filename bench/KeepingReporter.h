@@ -1,0 +1,70 @@
+#pragma once
+// A console reporter that also keeps every run, for the figures computed after the runs.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quenlith::bench {
+
+// The console output as usual (in colour only on a terminal), and every successful run kept by
+// its benchmark's name, each repetition of it.
+class KeepingReporter : public benchmark::ConsoleReporter {
+ public:
+  KeepingReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) {
+        Failed.push_back(run.run_name.function_name + ": " + run.error_message);
+      } else if (run.run_type == Run::RT_Iteration) {
+        Runs[run.run_name.function_name].push_back(run);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // The repetition with the median time per iteration: on a shared machine the one least
+  // likely to be an outlier. Null when the benchmark did not run.
+  const Run* Find(const std::string& name) const {
+    const auto found = Runs.find(name);
+    if (found == Runs.end() || found->second.empty()) return nullptr;
+    std::vector<const Run*> sorted;
+    for (const Run& run : found->second) sorted.push_back(&run);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Run* a, const Run* b) { return SecondsPerIteration(*a) < SecondsPerIteration(*b); });
+    return sorted[(sorted.size() - 1) / 2];
+  }
+
+  // The repetitions' times per iteration, fastest first.
+  std::vector<double> Spread(const std::string& name) const {
+    std::vector<double> seconds;
+    if (const auto found = Runs.find(name); found != Runs.end())
+      for (const Run& run : found->second) seconds.push_back(SecondsPerIteration(run));
+    std::sort(seconds.begin(), seconds.end());
+    return seconds;
+  }
+
+  // Seconds per iteration (the manual time where the benchmark set one).
+  static double SecondsPerIteration(const Run& run) {
+    return run.iterations > 0 ? run.real_accumulated_time / static_cast<double>(run.iterations) : NAN;
+  }
+
+  static double CpuSecondsPerIteration(const Run& run) {
+    return run.iterations > 0 ? run.cpu_accumulated_time / static_cast<double>(run.iterations) : NAN;
+  }
+
+  static double Counter(const Run& run, const std::string& name) {
+    const auto found = run.counters.find(name);
+    return found == run.counters.end() ? NAN : found->second.value;
+  }
+
+  std::map<std::string, std::vector<Run>> Runs;
+  std::vector<std::string> Failed;
+};
+
+}  // namespace quenlith::bench

@@ -1,0 +1,225 @@
+#pragma once
+// Looking at the built program from outside: starting and ending it, finding its window on the
+// X server named by DISPLAY, and reading pixels of that window as they are on the screen.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quenlith::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The program's background grey, as the screen holds it.
+inline constexpr std::uint32_t ScreenGrey = 0xDCDCDC;
+
+class XProbe {
+ public:
+  ~XProbe() {
+    if (Connection) xcb_disconnect(Connection);
+  }
+
+  bool Open() {
+    Connection = xcb_connect(nullptr, nullptr);
+    if (!Connection || xcb_connection_has_error(Connection)) return false;
+    const xcb_setup_t* setup = xcb_get_setup(Connection);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    if (!screen) return false;
+    Root = screen->root;
+    ScreenW = screen->width_in_pixels;
+    ScreenH = screen->height_in_pixels;
+    LsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    ClientList = Atom("_NET_CLIENT_LIST");
+    WmPid = Atom("_NET_WM_PID");
+    WmCheck = Atom("_NET_SUPPORTING_WM_CHECK");
+    return true;
+  }
+
+  bool HasWindowManager() { return !Windows(Root, WmCheck).empty(); }
+
+  // The window titled FQuenlith that the process `pid` shows, managed or not; 0 if none yet.
+  xcb_window_t FindWindow(pid_t pid) {
+    std::vector<xcb_window_t> candidates = Windows(Root, ClientList);
+    const xcb_query_tree_cookie_t cookie = xcb_query_tree(Connection, Root);
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(Connection, cookie, nullptr)) {
+      const xcb_window_t* children = xcb_query_tree_children(tree);
+      candidates.insert(candidates.end(), children, children + xcb_query_tree_children_length(tree));
+      std::free(tree);
+    }
+    for (xcb_window_t window : candidates) {
+      const std::vector<std::uint32_t> owner = Cardinals(window, WmPid);
+      if (owner.empty() || owner[0] != static_cast<std::uint32_t>(pid)) continue;
+      if (Text(window, XCB_ATOM_WM_NAME) != "FQuenlith") continue;
+      if (!Viewable(window)) continue;
+      return window;
+    }
+    return 0;
+  }
+
+  bool Size(xcb_window_t window, int& width, int& height) {
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(Connection, xcb_get_geometry(Connection, window), nullptr);
+    if (!geometry) return false;
+    width = geometry->width;
+    height = geometry->height;
+    std::free(geometry);
+    return true;
+  }
+
+  // 0xRRGGBB of the window's pixel at (x, y) as the screen shows it; -1 when it cannot be read
+  // (the window not mapped, the point outside it, a depth other than 24).
+  long Pixel(xcb_window_t window, int x, int y) {
+    const std::vector<std::uint32_t> pixels = Row(window, x, y, 1);
+    return pixels.empty() ? -1 : static_cast<long>(pixels[0]);
+  }
+
+  // 0xRRGGBB of `width` pixels from (x, y) rightwards; empty when they cannot be read.
+  std::vector<std::uint32_t> Row(xcb_window_t window, int x, int y, int width) {
+    const xcb_get_image_cookie_t cookie =
+        xcb_get_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width), 1, ~0u);
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_image_reply_t* image = xcb_get_image_reply(Connection, cookie, &error);
+    std::free(error);
+    std::vector<std::uint32_t> pixels;
+    if (!image) return pixels;
+    // 24-bit pixels come 32 bits each.
+    if ((image->depth == 24 || image->depth == 32) && xcb_get_image_data_length(image) >= 4 * width) {
+      const std::uint8_t* b = xcb_get_image_data(image);
+      for (int k = 0; k < width; ++k, b += 4) {
+        const std::uint32_t word = LsbFirst ? (b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24)
+                                            : (b[3] | b[2] << 8 | b[1] << 16 | static_cast<std::uint32_t>(b[0]) << 24);
+        pixels.push_back(word & 0xFFFFFF);
+      }
+    }
+    std::free(image);
+    return pixels;
+  }
+
+  int ScreenW = 0, ScreenH = 0;
+
+ private:
+  xcb_atom_t Atom(const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        Connection, xcb_intern_atom(Connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    if (!reply) return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+  }
+
+  xcb_get_property_reply_t* Property(xcb_window_t window, xcb_atom_t property) {
+    return xcb_get_property_reply(
+        Connection, xcb_get_property(Connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
+  }
+
+  std::vector<std::uint32_t> Cardinals(xcb_window_t window, xcb_atom_t property) {
+    std::vector<std::uint32_t> values;
+    if (xcb_get_property_reply_t* reply = Property(window, property)) {
+      if (reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+      }
+      std::free(reply);
+    }
+    return values;
+  }
+
+  std::vector<xcb_window_t> Windows(xcb_window_t window, xcb_atom_t property) {
+    const std::vector<std::uint32_t> values = Cardinals(window, property);
+    return {values.begin(), values.end()};
+  }
+
+  std::string Text(xcb_window_t window, xcb_atom_t property) {
+    std::string text;
+    if (xcb_get_property_reply_t* reply = Property(window, property)) {
+      if (reply->format == 8)
+        text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+      std::free(reply);
+    }
+    return text;
+  }
+
+  bool Viewable(xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(Connection, xcb_get_window_attributes(Connection, window), nullptr);
+    if (!attributes) return false;
+    const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable;
+  }
+
+  xcb_connection_t* Connection = nullptr;
+  xcb_window_t Root = 0;
+  bool LsbFirst = true;
+  xcb_atom_t ClientList = XCB_ATOM_NONE, WmPid = XCB_ATOM_NONE, WmCheck = XCB_ATOM_NONE;
+};
+
+// Starts `argv` with its output to `log` (appended; /dev/null when empty); it dies with us.
+inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& log = {}) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int out = open(log.empty() ? "/dev/null" : log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out >= 0) {
+      dup2(out, 1);
+      dup2(out, 2);
+      close(out);
+    }
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// "exit N" or "signal N" for a wait status.
+inline std::string DescribeExit(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "?";
+}
+
+// Whether the child has ended; its status in `status` if so.
+inline bool Ended(pid_t pid, int& status) { return waitpid(pid, &status, WNOHANG) == pid; }
+
+// SIGTERM, up to 5 s to end, then SIGKILL; how it ended.
+inline std::string Stop(pid_t pid, int* status = nullptr) {
+  int ended = 0;
+  if (Ended(pid, ended)) {
+    if (status) *status = ended;
+    return DescribeExit(ended) + " (before SIGTERM)";
+  }
+  kill(pid, SIGTERM);
+  const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(5);
+  while (!Ended(pid, ended)) {
+    if (Clock::now() > giveUp) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &ended, 0);
+      if (status) *status = ended;
+      return DescribeExit(ended) + " (did not end on SIGTERM)";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (status) *status = ended;
+  return DescribeExit(ended);
+}
+
+inline void SleepMs(double ms) { std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms)); }
+
+}  // namespace quenlith::bench

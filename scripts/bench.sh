@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (release, in build/bench) and runs every one of them, each X figure on
+# an X server of its own, then prints a summary of the figures with their targets. Figures are
+# printed, never judged: the script fails only when a benchmark could not measure.
+#
+#   ./scripts/bench.sh
+#
+# QUENLITH_BENCH_JOBS sets the build's parallel jobs (2 by default: the build machines are
+# shared two-core ones).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh || exit 1
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENLITH_BUILD_BENCH=ON -DQUENLITH_BUILD_TESTS=OFF \
+  >/dev/null || exit 1
+cmake --build "$build" --parallel "${QUENLITH_BENCH_JOBS:-2}" || exit 1
+bench=$build/bench
+program=$build/app/quenlith
+
+summary=$build/bench-summary.tsv
+: >"$summary"
+export QUENLITH_BENCH_SUMMARY=$PWD/$summary
+# One locale for every run: the labels, and so the text drawn, are the same each time.
+export LC_ALL=C
+# Qt wants a private runtime directory; without one it says so on every start.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+fi
+
+x_pid=
+wm_pid=
+stop_x() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+  [ -n "$x_pid" ] && kill "$x_pid" 2>/dev/null && wait "$x_pid" 2>/dev/null
+  wm_pid=
+  x_pid=
+}
+trap stop_x EXIT
+
+# start_x WIDTHxHEIGHT [openbox]: an Xvfb of our own on a free display, exported as DISPLAY,
+# with openbox on it when asked.
+start_x() {
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  x_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$number_file" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$number_file" ]; then
+    echo "bench: Xvfb did not start" >&2
+    rm -f "$number_file"
+    return 1
+  fi
+  export DISPLAY=:$(head -n1 "$number_file")
+  rm -f "$number_file"
+  if [ "${2:-}" = openbox ]; then
+    openbox >/dev/null 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+      sleep 0.1
+    done
+    echo "bench: openbox did not take the screen" >&2
+    return 1
+  fi
+}
+
+failed=()
+# run NAME COMMAND...: runs one benchmark program, noting it when it could not measure.
+run() {
+  local name=$1
+  shift
+  echo
+  echo "######## $name: $*"
+  "$@" || failed+=("$name")
+}
+
+started=$(date +%s)
+# The machines are shared: the load says how much to trust a figure.
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+run "model_bench" "$bench/model_bench"
+run "sweep_bench" "$bench/sweep_bench"
+# Real time is measured under xcb only.
+run "app_bench offscreen" env QT_QPA_PLATFORM=offscreen "$bench/app_bench" "--benchmark_filter=-Memory|RealTime"
+
+# The window figures on a real X server, bare: nothing moves or resizes the 1280 x 900 window.
+if start_x 1280x1024; then
+  echo
+  echo "(Xvfb 1280x1024 on $DISPLAY, no window manager)"
+  run "app_bench xcb" env QT_QPA_PLATFORM=xcb "$bench/app_bench" --benchmark_filter=-Memory
+  # Alone in its process, so that the peak is the window's own.
+  run "app_bench xcb memory" env QT_QPA_PLATFORM=xcb "$bench/app_bench" --benchmark_filter=Memory
+else
+  failed+=("Xvfb for app_bench")
+fi
+stop_x
+
+# Start-up of the built program under a window manager, which maximises its window.
+if start_x 1280x1024 openbox; then
+  echo
+  echo "(Xvfb 1280x1024 on $DISPLAY with openbox)"
+  run "startup_bench" "$bench/startup_bench" "$program" 10
+else
+  failed+=("Xvfb and openbox for startup_bench")
+fi
+stop_x
+
+# Memory of the built program: on a bare 1280 x 900 screen the program, finding no window
+# manager, sizes its window to the screen, a 1280 x 900 client. Its sweeps are timed at the
+# fast-time sweep time measured in process above, at the same client size.
+sweep_ms=$(awk -F'\t' '$1 == "3 fast time [xcb]: ms per sweep" { split($2, m, " "); print m[1] }' "$summary")
+if [ -z "$sweep_ms" ]; then
+  failed+=("memory_bench (no fast-time sweep time from app_bench xcb)")
+elif start_x 1280x900; then
+  echo
+  echo "(Xvfb 1280x900 on $DISPLAY, no window manager)"
+  run "memory_bench" "$bench/memory_bench" "$program" "$sweep_ms"
+else
+  failed+=("Xvfb for memory_bench")
+fi
+stop_x
+
+echo
+echo "======== summary ($(($(date +%s) - started)) s of benchmarks; load after: $(cut -d' ' -f1-3 /proc/loadavg))"
+printf '%-62s  %-52s  %s\n' "figure" "measured" "target"
+printf '%-62s  %-52s  %s\n' "------" "--------" "------"
+while IFS=$'\t' read -r figure measured target; do
+  case $figure in
+    [0-9]*) printf '%-62s  %-52s  %s\n' "$figure" "$measured" "$target" ;;
+  esac
+done < <(sort -s -t$'\t' -k1,1n "$summary")
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo
+  echo "could not measure: ${failed[*]}" >&2
+  exit 1
+fi
