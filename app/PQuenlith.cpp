@@ -1,12 +1,18 @@
-// Program entry: the application object, the one main window, the message loop.
+// Program entry: the command line, the application object, the one main window, the message
+// loop.
 #include <QApplication>
 
+#include "CommandLine.h"
 #include "Lifetime.h"
 #include "Quenlith.h"
 
 int main(int argc, char* argv[]) {
+  quenlith::SetApplicationIdentity();
+  if (const auto ExitCode = quenlith::HandleCommandLine(argc, argv)) return *ExitCode;
+  // Every argument has been refused or answered above: Qt is given none to act on.
+  int QtArgc = 1;
   quenlith::ExitCleanlyWithoutDisplay();
-  QApplication Application(argc, argv);
+  QApplication Application(QtArgc, argv);
   quenlith::DisplayOpened();
   quenlith::QuitOnTerminationSignals();
   quenlith::TFQuenlith Window;

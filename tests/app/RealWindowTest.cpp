@@ -468,4 +468,47 @@ TEST(NoDisplay, EndsWithAHintInsteadOfAnAbort) {
   }
 }
 
+TEST(CommandLine, AnswersOrRefusesWithoutADisplay) {
+  struct Case {
+    QStringList Arguments;
+    int ExitCode;
+    const char* StandardOutputHas;  // nullptr: nothing on standard output
+    const char* StandardErrorHas;
+  };
+  const Case Cases[] = {
+      {{QStringLiteral("--help")}, 0, "Usage: quenlith [options]", nullptr},
+      {{QStringLiteral("-h")}, 0, "--version", nullptr},
+      {{QStringLiteral("--version")}, 0, "quenlith " QUENLITH_VERSION "\n", nullptr},
+      {{QStringLiteral("-v")}, 0, "quenlith " QUENLITH_VERSION "\n", nullptr},
+      {{QStringLiteral("--fast")}, 2, nullptr, "Unknown option 'fast'"},
+      {{QStringLiteral("-platform"), QStringLiteral("xcb")}, 2, nullptr, "Unknown option 'platform'"},
+      {{QStringLiteral("settings.ini")}, 2, nullptr, "unexpected argument 'settings.ini'"},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    // No display at all: an answer that opened a window, or refused late, would show here.
+    Environment.remove(QStringLiteral("DISPLAY"));
+    Environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    Environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess Program;
+    Program.setProcessEnvironment(Environment);
+    Program.setChildProcessModifier(DieWithParent);
+    Program.start(ProgramPath(), c.Arguments);
+    ASSERT_TRUE(Program.waitForFinished(10000));
+    const QString Out = QString::fromLocal8Bit(Program.readAllStandardOutput());
+    const QString Errors = QString::fromLocal8Bit(Program.readAllStandardError());
+    EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Program.exitCode(), c.ExitCode) << Errors.toStdString();
+    if (c.StandardOutputHas) {
+      EXPECT_TRUE(Out.contains(QString::fromLatin1(c.StandardOutputHas))) << Out.toStdString();
+    } else {
+      EXPECT_TRUE(Out.isEmpty()) << Out.toStdString();
+    }
+    if (c.StandardErrorHas) {
+      EXPECT_TRUE(Errors.contains(QString::fromLatin1(c.StandardErrorHas))) << Errors.toStdString();
+    }
+  }
+}
+
 }  // namespace
