@@ -109,24 +109,6 @@ BENCHMARK_CAPTURE(BM_FloorPlottedOnly, fillRect, RasterOp::Kind::FillRect)->Unit
 BENCHMARK_CAPTURE(BM_FloorPlottedOnly, drawLine, RasterOp::Kind::DrawLine)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
 BENCHMARK_CAPTURE(BM_FloorPlottedOnly, drawText, RasterOp::Kind::DrawText)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
 
-// The recorded sweep's canvas calls replayed on the raster canvas, dirty area taken once a
-// sweep as in the tight loop: the canvas's part of the tight loop, without the model and the
-// display's own work.
-void BM_CanvasReplaySweep(benchmark::State& state) {
-  const SweepMix& mix = DefaultSweepMix();
-  RasterCanvas canvas(QSize(ClientW, ClientH), WindowFont());
-  ReplayCalls(canvas, mix.Calls);  // warm-up
-  canvas.TakeDirty();
-  for (auto _ : state) {
-    ReplayCalls(canvas, mix.Calls);
-    canvas.TakeDirty();
-  }
-  benchmark::DoNotOptimize(canvas.Picture().constBits());
-  state.counters["per_tick"] = benchmark::Counter(static_cast<double>(state.iterations()) * mix.Ticks,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_CanvasReplaySweep)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(3);
-
 }  // namespace
 }  // namespace quenlith::bench
 

@@ -121,7 +121,6 @@ SweepMix Record() {
     SimulationStep();
     PlotTick(canvas, panel);
     ++mix.Ticks;
-    mix.Calls.insert(mix.Calls.end(), canvas.Ops.cbegin(), canvas.Ops.cend());
     auto end = canvas.Ops.cend();
     if (Display.TickCount == 0) {
       // The reset is the tick's last drawing; it draws what the first one did, bar the values
@@ -154,37 +153,6 @@ QFont CanvasFont() {
 const SweepMix& DefaultSweepMix() {
   static const SweepMix mix = Record();
   return mix;
-}
-
-void ReplayCalls(Canvas& canvas, const std::vector<testing::CanvasOp>& calls) {
-  for (const CanvasOp& op : calls) {
-    switch (op.Kind) {
-      case OpKind::SetPenColour:
-        canvas.SetPenColour(op.Pen);
-        break;
-      case OpKind::SetPenWidth:
-        canvas.SetPenWidth(op.PenWidth);
-        break;
-      case OpKind::SetBrushColour:
-        canvas.SetBrushColour(op.Brush);
-        break;
-      case OpKind::SetFontColour:
-        canvas.SetFontColour(op.Font);
-        break;
-      case OpKind::MoveTo:
-        canvas.MoveTo(op.X, op.Y);
-        break;
-      case OpKind::LineTo:
-        canvas.LineTo(op.X, op.Y);
-        break;
-      case OpKind::Fill:
-        canvas.Fill(op.X, op.Y, op.Right, op.Bottom);
-        break;
-      case OpKind::TextAt:
-        canvas.TextAt(op.X, op.Y, op.Text);
-        break;
-    }
-  }
 }
 
 void Replayer::UsePen(const QColor& colour, int width) {

@@ -11,9 +11,6 @@
 #include <QString>
 #include <vector>
 
-#include "Canvas.h"
-#include "RecordingCanvas.h"
-
 namespace quenlith::bench {
 
 inline constexpr int ClientW = 1280;
@@ -46,8 +43,6 @@ struct SweepMix {
   // The sweep reset that the sweep's last tick runs, apart from that tick's own drawing.
   RasterOps Reset;
   CallCounts PlottedCalls, OffCalls, ResetCalls;
-  // Every canvas call of the sweep, its reset included, in order.
-  std::vector<testing::CanvasOp> Calls;
   int Ticks = 0;
   bool ResetFound = false;
 };
@@ -57,9 +52,6 @@ QFont CanvasFont();
 
 // Recorded once, on first use. Leaves the model and display records as a sweep left them.
 const SweepMix& DefaultSweepMix();
-
-// Makes the same calls on another canvas, colours and width as they were in force.
-void ReplayCalls(Canvas& canvas, const std::vector<testing::CanvasOp>& calls);
 
 // Replays on an open painter, setting the pen only when it changes, as a painter kept open
 // across calls would.

@@ -91,13 +91,6 @@ int main(int argc, char** argv) {
     }
     AddMix(figures);
   }
-  if (const auto* canvas = reporter.Find("BM_CanvasReplaySweep")) {
-    const double perTick = KeepingReporter::SecondsPerIteration(*canvas) / quenlith::bench::DefaultSweepMix().Ticks;
-    figures.Add("  canvas alone: the sweep's calls on RasterCanvas, per tick",
-                Format("%.3f us (cpu %.3f)", 1e6 * perTick,
-                       1e6 * KeepingReporter::CpuSecondsPerIteration(*canvas) / quenlith::bench::DefaultSweepMix().Ticks),
-                "-");
-  }
 
   // 3: fast time in the window.
   if (const auto* fast = reporter.Find("BM_FastTimeWindow")) {
