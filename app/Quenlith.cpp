@@ -283,9 +283,20 @@ void TFQuenlith::resizeEvent(QResizeEvent* event) {
 }
 
 void TFQuenlith::ScheduleRepaint() {
-  if (!Picture.HasDirty() || RepaintTimer.isActive()) return;
-  const auto Left = std::chrono::ceil<std::chrono::milliseconds>(RepaintPeriod - (Clock::now() - LastRepaint));
-  RepaintTimer.start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(Left.count(), 0)));
+  if (!Picture.HasDirty()) return;
+  const Clock::duration Since = Clock::now() - LastRepaint;
+  // Asked for right after a tick, the paint runs in the pass that follows, well before the
+  // next tick is due; a timer of its own could fire just as a tick falls due and delay it.
+  if (Since >= RepaintPeriod) {
+    RepaintTimer.stop();
+    FlushRepaint();
+    return;
+  }
+  // With no ticks running yet, a handler's drawing still reaches the screen.
+  if (!TicksStarted && !RepaintTimer.isActive()) {
+    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(RepaintPeriod - Since);
+    RepaintTimer.start(static_cast<int>(Left.count()));
+  }
 }
 
 void TFQuenlith::FlushRepaint() {

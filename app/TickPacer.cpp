@@ -15,14 +15,17 @@
 namespace quenlith {
 
 namespace {
-// The lead starts here and then follows the wake-ups: nine in ten of the recent ones came
-// within it, so nine ticks in ten start on time, and the rest start late by the tail beyond
-// it. A later tick never makes up for a late one, so every late start costs rate. With the
-// default 50 us timer slack and no lead a start here came 30-150 us late (327 ticks/s).
+// The lead starts here and then follows the wake-ups: the median of the recent ones, so half
+// the ticks start on the instant and the median gap is the period, while the spin stays short.
+// A later tick never makes up for a late one, so the late half costs some rate. Measured on
+// the 2-core build machine under Xvfb (10 s each): the lead at the median 335 ticks/s at 3.1 %
+// of a core, at nine tenths 335-336 at 4.9-5.1 %, at its least (10 us) 329-331 at 3.0 % with
+// the median gap 47 us long. A bare timerfd loop there wakes 330 times a second at 1.0-1.2 %,
+// and there too 36 gaps in 10 s come more than 1 ms late: the machine's, not the program's.
 constexpr std::chrono::microseconds FirstLead{200};
 constexpr std::chrono::microseconds LeastLead{10};
 constexpr std::chrono::microseconds MostLead{1000};
-constexpr std::size_t LeadQuantile = 9;  // tenths
+constexpr std::size_t LeadQuantile = 5;  // tenths
 
 #ifdef __linux__
 // libstdc++'s steady_clock reads CLOCK_MONOTONIC, so its time points are the timerfd's.
