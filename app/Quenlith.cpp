@@ -169,7 +169,7 @@ void TFQuenlith::StartCar() {
 }
 
 void TFQuenlith::IdleTick() {
-  if (TickRunning) {
+  if (TickRunning || SliceRunning) {
     ++Counters.TicksReentered;
     return;
   }
@@ -177,6 +177,8 @@ void TFQuenlith::IdleTick() {
   // repaints: a pass through the loop after every tick would cost more than the tick. No
   // handler can run inside the slice, so each tick still reads the mode the last press left.
   const Clock::time_point SliceStart = Clock::now();
+  // Between two ticks of one slice nothing may run either: a handler there is counted too.
+  SliceRunning = true;
   for (;;) {
     TickRunning = true;
     // The size is the window's own, read at every tick: a resize event can come late, carry
@@ -197,6 +199,7 @@ void TFQuenlith::IdleTick() {
     const Clock::time_point Due = Start + Clock::duration(Wait);
     const Clock::time_point Now = Clock::now();
     if (Due > Now || Now - SliceStart >= FastTimeSlice) {
+      SliceRunning = false;
       ScheduleRepaint();
       Pacer.WakeAt(Due);
       return;
@@ -308,7 +311,7 @@ void TFQuenlith::FlushRepaint() {
 
 void TFQuenlith::CountHandler() {
   ++Counters.HandlerCalls;
-  if (TickRunning) ++Counters.HandlersInsideTick;
+  if (TickRunning || SliceRunning) ++Counters.HandlersInsideTick;
 }
 
 void TFQuenlith::SliderHandler(Slider slider) {

@@ -109,6 +109,7 @@ class TFQuenlith final : public QWidget {
   bool TicksStarted = false;
   bool StartQueued = false;
   bool TickRunning = false;
+  bool SliceRunning = false;
   bool WantMaximised = false;
   bool FitChecked = false;
   // The first tick waits for the window manager's maximise, at most this long after the
