@@ -9,25 +9,12 @@
 
 #include "Display.h"
 #include "Model.h"
+#include "NullCanvas.h"
 #include "PlainControlPanel.h"
 #include "RecordingCanvas.h"
 
 namespace {
 using namespace quenlith;
-
-class NullCanvas : public Canvas {
- public:
-  void SetPenColour(Colour) override {}
-  void SetPenWidth(int) override {}
-  void SetBrushColour(Colour) override {}
-  void SetFontColour(Colour) override {}
-  void MoveTo(int, int) override {}
-  void LineTo(int, int) override {}
-  void Fill(int, int, int, int) override {}
-  void TextAt(int, int, std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
-  int ClientWidth() const override { return 1280; }
-  int ClientHeight() const override { return 900; }
-};
 
 constexpr int SweepTicks = 20480;
 
@@ -68,7 +55,7 @@ BENCHMARK(BM_DefaultSweep_RecordingCanvas)->Unit(benchmark::kMillisecond);
 
 void BM_DefaultSweep_NullCanvas(benchmark::State& state) {
   const testing::PlainControlPanel panel;
-  NullCanvas canvas;
+  testing::NullCanvas canvas(1280, 900);
   std::int64_t ticks = 0;
   for (auto _ : state) ticks += OneSweep(canvas, panel);
   if (ticks != SweepTicks * state.iterations()) state.SkipWithError("the sweep did not last 20480 ticks");

@@ -45,6 +45,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 #include "Geometry.h"
 #include "ParameterLabels.h"
+#include "SliderGeometry.h"
 #include "WindowFixture.h"
 
 namespace quenlith::testing {
@@ -180,21 +181,6 @@ struct TickLog {
     Previous = count;
   }
 };
-
-// Where the style draws a slider's thumb.
-QPoint ThumbCentre(const QSlider* track) {
-  QStyleOptionSlider Option;
-  Option.initFrom(track);
-  Option.orientation = track->orientation();
-  Option.minimum = track->minimum();
-  Option.maximum = track->maximum();
-  Option.sliderPosition = track->sliderPosition();
-  Option.sliderValue = track->value();
-  Option.tickPosition = track->tickPosition();
-  Option.tickInterval = track->tickInterval();
-  Option.subControls = QStyle::SC_All;
-  return track->style()->subControlRect(QStyle::CC_Slider, &Option, QStyle::SC_SliderHandle, track).center();
-}
 
 class InputStreamTest : public WindowTest {
  protected:

@@ -15,6 +15,7 @@
 
 #include "Colours.h"
 #include "Format.h"
+#include "SliderGeometry.h"
 #include "WindowFixture.h"
 
 namespace quenlith::testing {
@@ -194,20 +195,7 @@ TEST_F(WindowTest, SetPosBandCutsTheRoadViewButNotTheMarker) {
   EXPECT_EQ(P.pixel(585, MidY - 60), Rgb(Colours::BackgroundGrey));
 }
 
-// Where the slider's style draws its thumb, and a point along its groove.
-QPoint ThumbCentre(QSlider* track) {
-  QStyleOptionSlider Option;
-  Option.initFrom(track);
-  Option.orientation = track->orientation();
-  Option.minimum = track->minimum();
-  Option.maximum = track->maximum();
-  Option.sliderPosition = track->sliderPosition();
-  Option.sliderValue = track->value();
-  Option.tickPosition = track->tickPosition();
-  Option.tickInterval = track->tickInterval();
-  Option.subControls = QStyle::SC_All;
-  return track->style()->subControlRect(QStyle::CC_Slider, &Option, QStyle::SC_SliderHandle, track).center();
-}
+// A point along a slider's groove, level with its thumb.
 QPoint GroovePoint(QSlider* track, double along) {
   return QPoint(static_cast<int>(track->width() * along), ThumbCentre(track).y());
 }

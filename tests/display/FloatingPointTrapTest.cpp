@@ -15,26 +15,10 @@
 #include <vector>
 
 #include "DisplayTest.h"
+#include "NullCanvas.h"
 
 namespace quenlith::testing {
 namespace {
-
-// Draws nothing, so the sweeps cost only the model and the display's own arithmetic.
-class NullCanvas : public Canvas {
- public:
-  NullCanvas(int width, int height) : Width(width), Height(height) {}
-  int Width, Height;
-  void SetPenColour(Colour) override {}
-  void SetPenWidth(int) override {}
-  void SetBrushColour(Colour) override {}
-  void SetFontColour(Colour) override {}
-  void MoveTo(int, int) override {}
-  void LineTo(int, int) override {}
-  void Fill(int, int, int, int) override {}
-  void TextAt(int, int, std::string_view) override {}
-  int ClientWidth() const override { return Width; }
-  int ClientHeight() const override { return Height; }
-};
 
 // The eight sliders; bit i of a corner puts Sliders[i] at its maximum, else at its minimum.
 constexpr std::array<Slider, 8> Sliders{Slider::pgain,  Slider::Vgain,        Slider::Cmass,       Slider::SetPos,
@@ -147,7 +131,7 @@ TEST(FloatingPointTraps, WholeSweepsAtEverySliderCorner) {
       for (int size = 0; size < static_cast<int>(std::size(Sizes)); ++size) {
         RunningSize = size;
         RunningPhase = 0;
-        NullCanvas canvas(Sizes[size].Width, Sizes[size].Height);
+        testing::NullCanvas canvas(Sizes[size].Width, Sizes[size].Height);
         SweepReset(canvas, panel);
         bool ended = false;
         for (int ticks = 0; ticks < 40000 && !ended; ++ticks) {
