@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QStringList>
 #include <cstdio>
 
@@ -13,6 +14,14 @@ void SetApplicationIdentity() {
   QCoreApplication::setApplicationVersion(QStringLiteral(QUENLITH_VERSION));
   QCoreApplication::setOrganizationDomain(QStringLiteral("quenlith.org"));
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenlith"));
+  // Ties the window to its installed desktop entry (the name, without ".desktop").
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.quenlith.Quenlith"));
+}
+
+void SetApplicationIcon() {
+  // The icon theme's copy where one is installed, else the picture compiled into the program.
+  QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quenlith.Quenlith"),
+                                                  QIcon(QStringLiteral(":/icons/org.quenlith.Quenlith.png"))));
 }
 
 std::optional<int> HandleCommandLine(int argc, char* argv[]) {

@@ -14,6 +14,7 @@ int main(int argc, char* argv[]) {
   quenlith::ExitCleanlyWithoutDisplay();
   QApplication Application(QtArgc, argv);
   quenlith::DisplayOpened();
+  quenlith::SetApplicationIcon();
   quenlith::QuitOnTerminationSignals();
   quenlith::TFQuenlith Window;
   quenlith::FQuenlith = &Window;

@@ -11,6 +11,9 @@ packages=(
   xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
   fonts-dejavu-core
   locales
+  # The icons, the checks of the desktop files, and the Debian package and its checks.
+  librsvg2-bin desktop-file-utils appstream
+  dpkg-dev file lintian
 )
 
 # A comma-decimal locale for the tests that run the program the way most of Europe sees it.

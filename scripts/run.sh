@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and starts the simulator.
+# Installs what is missing, builds the program alone (release, in build/run: no tests, no
+# benchmarks) and starts the simulator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target quenlith
-exec ./build/default/app/quenlith "$@"
+cmake --preset run >/dev/null
+cmake --build --preset run --target quenlith
+exec ./build/run/app/quenlith "$@"
