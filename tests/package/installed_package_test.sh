@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The Debian package, unpacked into a scratch root (the system is left as it was): its control
+# fields and files, the validators on what it installs, and the installed program itself on an
+# X server of the test's own: --version, a window that shows, the identity a desktop matches
+# it by, a clean end on SIGTERM. Given the real-window test, runs that whole suite against the
+# installed program too.
+#
+#   installed_package_test.sh PACKAGE.deb [REAL_WINDOW_TEST]
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/checks.sh"
+deb=$1
+real_window_test=${2:-}
+id=org.quenlith.Quenlith
+
+scratch=$(mktemp -d)
+x_pid=
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
+  [ -n "$x_pid" ] && kill "$x_pid" 2>/dev/null && wait "$x_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+root=$scratch/root
+
+if ! dpkg-deb -x "$deb" "$root"; then
+  echo "dpkg-deb could not unpack $deb"
+  exit 1
+fi
+version=$(dpkg-deb -f "$deb" Version)
+program=$root/usr/bin/quenlith
+
+echo "== control fields"
+check "Package is quenlith" same Package quenlith "$(dpkg-deb -f "$deb" Package)"
+check "Section is science" same Section science "$(dpkg-deb -f "$deb" Section)"
+check "Version is a release number" grep -qx '[0-9][0-9.]*' <<<"$version"
+# dpkg-shlibdeps found the libraries the program links: Qt's widgets among them.
+check "Depends names the Qt libraries the program links" grep -q 'libqt6widgets6 (>= ' <<<"$(dpkg-deb -f "$deb" Depends)"
+check "Maintainer and Homepage are set" \
+  sh -c "[ -n \"\$(dpkg-deb -f '$deb' Maintainer)\" ] && [ -n \"\$(dpkg-deb -f '$deb' Homepage)\" ]"
+
+echo "== files"
+expected=$(printf '%s\n' $(installed_files | sed 's|^|usr/|') \
+  usr/share/doc/quenlith/copyright usr/share/doc/quenlith/changelog.gz | LC_ALL=C sort)
+check "the files in the package are exactly the expected ones" \
+  diff -u <(echo "$expected") <(file_list "$root")
+check "the program is stripped" sh -c "file '$program' | grep -q ', stripped'"
+check "copyright is in Debian's machine-readable format, MIT" \
+  sh -c "head -n1 '$root/usr/share/doc/quenlith/copyright' | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' && grep -q '^License: Expat$' '$root/usr/share/doc/quenlith/copyright'"
+check "changelog.gz is a Debian changelog for $version" \
+  same "newest entry" "$version" "$(zcat "$root/usr/share/doc/quenlith/changelog.gz" | dpkg-parsechangelog -l- -SVersion)"
+
+echo "== desktop files"
+validate_desktop_files "$root/usr/share" "$version"
+
+echo "== the installed program"
+check "--version names the package's version" \
+  same "--version" "quenlith $version" "$(env -u DISPLAY "$program" --version)"
+check "an unknown argument is refused with exit status 2" \
+  sh -c "env -u DISPLAY '$program' --no-such-option 2>/dev/null; [ \$? -eq 2 ]"
+
+# An X server of our own, on a display it picks itself.
+number_file=$scratch/display
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+x_pid=$!
+for _ in $(seq 100); do
+  [ -s "$number_file" ] && break
+  sleep 0.1
+done
+if [ ! -s "$number_file" ]; then
+  echo "FAIL Xvfb did not start"
+  failed=$((failed + 1))
+  tally
+  exit 1
+fi
+export DISPLAY=:$(head -n1 "$number_file")
+export XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+# As a desktop would start it: its icons found through the installed share/.
+XDG_DATA_DIRS=$root/usr/share:/usr/share "$program" >"$scratch/program.log" 2>&1 &
+program_pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^FQuenlith$' 2>/dev/null | head -n1)
+check "the window shows (xdotool finds FQuenlith visible)" test -n "$window"
+if [ -n "$window" ]; then
+  wm_class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "\(.*\)", "\(.*\)"$/\2/p')
+  check "WM_CLASS is the desktop entry's StartupWMClass" \
+    same "WM_CLASS class" "$(desktop_value "$root/usr/share/applications/$id.desktop" StartupWMClass)" "$wm_class"
+  # _NET_WM_ICON: width, height, then the pixels of each size the window offers.
+  check "the window carries an icon" \
+    sh -c "xprop -id '$window' -f _NET_WM_ICON 32c _NET_WM_ICON | grep -Eq '= [1-9][0-9]*, [1-9][0-9]*, '"
+fi
+kill -TERM "$program_pid"
+status=
+for _ in $(seq 50); do
+  if ! kill -0 "$program_pid" 2>/dev/null; then
+    wait "$program_pid"
+    status=$?
+    break
+  fi
+  sleep 0.1
+done
+program_pid=
+check "SIGTERM ends it with exit status 0" same "exit status" 0 "${status:-still running after 5 s}"
+kill "$x_pid" 2>/dev/null && wait "$x_pid" 2>/dev/null
+x_pid=
+unset DISPLAY
+
+if [ -n "$real_window_test" ]; then
+  echo "== the real-window suite against the installed program"
+  check "real_window_test with QUENLITH_PROGRAM=$program" \
+    env QUENLITH_PROGRAM="$program" "$real_window_test" --gtest_brief=1
+fi
+
+tally
