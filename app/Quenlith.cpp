@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "Accessibility.h"
 #include "Display.h"
 #include "Format.h"
 #include "Model.h"
@@ -110,6 +111,7 @@ TFQuenlith::TFQuenlith(QWidget* parent)
       // so its ticks show over any picture beneath.
       Track->setPalette(Track->style()->standardPalette());
       Track->setAutoFillBackground(true);
+      MakeAccessible(Track, Layout.Id);
       Sliders.Attach(Layout.Id, Track);
       Control = Track;
     } else {

@@ -11,6 +11,8 @@ packages=(
   xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
   fonts-dejavu-core
   locales
+  # A private session bus and the accessibility bus and registry that a screen reader reads.
+  dbus at-spi2-core
   # The icons, the checks of the desktop files, and the Debian package and its checks.
   librsvg2-bin desktop-file-utils appstream
   dpkg-dev file lintian

@@ -1,21 +1,31 @@
 // The built program on a real X server of its own, bare or under a window manager: the window
 // it opens, pixels the frame fixes at the window's actual client size, real keyboard and mouse
-// input, the routes by which it ends, and a start with no display at all.
+// input, the routes by which it ends, a start with no display at all, and what a screen reader
+// reads of it over AT-SPI.
 #include <QColorSpace>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 #include <sys/prctl.h>
 
+#include "Format.h"
 #include "Quenlith.h"
 #include "RasterCanvas.h"
 
@@ -304,8 +314,8 @@ TEST_F(RealWindow, KeyOnAFocusedSliderThenFastTimeFinishesTheSweep) {
   EXPECT_EQ(After.pixel(581, P.MidY - 65), Grey);
 }
 
-// The text as the program's canvas draws it, rendered here with the same font.
-QImage Rendered(const QString& text, QRgb font, QRgb brush) {
+// The test's own application object, for fonts and D-Bus; made once, offscreen.
+void NeedApplication() {
   static int Argc = 1;
   static char Name[] = "real_window_test";
   static char* Argv[] = {Name, nullptr};
@@ -313,6 +323,11 @@ QImage Rendered(const QString& text, QRgb font, QRgb brush) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return std::make_unique<QGuiApplication>(Argc, Argv);
   }();
+}
+
+// The text as the program's canvas draws it, rendered here with the same font.
+QImage Rendered(const QString& text, QRgb font, QRgb brush) {
+  NeedApplication();
   const QFont Font = quenlith::WindowFont();
   const QByteArray Latin1 = text.toLatin1();
   quenlith::RasterCanvas Measure(QSize(1, 1), Font);
@@ -354,6 +369,244 @@ TEST_F(RealWindow, LabelsInACommaLocaleUseTheComma) {
     const QImage Expected = Rendered(QString::fromLatin1(l.Text), Black, Grey);
     EXPECT_EQ(Shot.copy(l.Left, l.Top, Expected.width(), Expected.height()), Expected) << l.Text;
   }
+}
+
+// One object of the accessibility tree, as AT-SPI names it: the bus name of its application
+// and its object path.
+struct AccessibleRef {
+  QString Service;
+  QString Path;
+};
+
+// Reads the accessibility tree over AT-SPI the way a screen reader does: plain D-Bus calls on
+// the accessibility bus that at-spi2-core's launcher brings up for the session.
+class ScreenReader {
+ public:
+  ~ScreenReader() {
+    if (Connected) QDBusConnection::disconnectFromBus(QStringLiteral("quenlith-a11y"));
+    if (SessionConnected) QDBusConnection::disconnectFromBus(QStringLiteral("quenlith-session"));
+    Stop(SessionBus);
+  }
+
+  // A session bus of its own, as dbus-run-session would give; at-spi2-core's services start on
+  // it when first asked. Empty on success, else what failed.
+  std::string Start(const QProcessEnvironment& display) {
+    if (!RuntimeDir.isValid()) return "no runtime directory";
+    Environment = display;
+    // The launcher puts the accessibility bus's socket here, apart from any other session's.
+    Environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeDir.path());
+    SessionBus.setProcessEnvironment(Environment);
+    SessionBus.setChildProcessModifier(DieWithParent);
+    SessionBus.setProcessChannelMode(QProcess::SeparateChannels);
+    SessionBus.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!SessionBus.waitForStarted(5000)) return "dbus-daemon did not start";
+    QElapsedTimer Waited;
+    Waited.start();
+    while (!SessionBus.canReadLine() && Waited.elapsed() < 10000) SessionBus.waitForReadyRead(200);
+    const QString Address = QString::fromLatin1(SessionBus.readLine()).trimmed();
+    if (Address.isEmpty()) return "dbus-daemon gave no address";
+    Environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Address);
+    NeedApplication();
+    const QDBusConnection Session = QDBusConnection::connectToBus(Address, QStringLiteral("quenlith-session"));
+    SessionConnected = true;
+    if (!Session.isConnected()) return "no connection to the session bus";
+    // What a reader asks first: where the accessibility bus is.
+    const QDBusMessage Reply = Session.call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+        QDBus::Block, 10000);
+    if (Reply.type() != QDBusMessage::ReplyMessage || Reply.arguments().isEmpty())
+      return "no accessibility bus: " + Reply.errorMessage().toStdString();
+    Bus = QDBusConnection::connectToBus(Reply.arguments().at(0).toString(), QStringLiteral("quenlith-a11y"));
+    Connected = true;
+    if (!Bus.isConnected()) return "no connection to the accessibility bus";
+    return {};
+  }
+
+  // The applications the registry knows.
+  std::vector<AccessibleRef> Applications() {
+    return Children({QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")});
+  }
+
+  // The registered application of that name, waiting up to `timeoutMs` for it to register.
+  std::optional<AccessibleRef> Application(const QString& name, int timeoutMs) {
+    QElapsedTimer Waited;
+    Waited.start();
+    do {
+      for (const AccessibleRef& App : Applications())
+        if (Property(App, "Accessible", "Name").toString() == name) return App;
+      QThread::msleep(100);
+    } while (Waited.elapsed() < timeoutMs);
+    return std::nullopt;
+  }
+
+  std::vector<AccessibleRef> Children(const AccessibleRef& of) {
+    std::vector<AccessibleRef> Result;
+    const QDBusMessage Reply = Call(of, "Accessible", "GetChildren");
+    if (Reply.type() != QDBusMessage::ReplyMessage || Reply.arguments().isEmpty()) return Result;
+    const QDBusArgument List = Reply.arguments().at(0).value<QDBusArgument>();
+    List.beginArray();
+    while (!List.atEnd()) {
+      AccessibleRef Child;
+      QDBusObjectPath Path;
+      List.beginStructure();
+      List >> Child.Service >> Path;
+      List.endStructure();
+      Child.Path = Path.path();
+      Result.push_back(Child);
+    }
+    List.endArray();
+    return Result;
+  }
+
+  // Every object below `root`, depth first.
+  std::vector<AccessibleRef> Descendants(const AccessibleRef& root, int depth = 6) {
+    std::vector<AccessibleRef> Result;
+    if (depth == 0) return Result;
+    for (const AccessibleRef& Child : Children(root)) {
+      Result.push_back(Child);
+      for (const AccessibleRef& Below : Descendants(Child, depth - 1)) Result.push_back(Below);
+    }
+    return Result;
+  }
+
+  QString RoleName(const AccessibleRef& of) {
+    const QDBusMessage Reply = Call(of, "Accessible", "GetRoleName");
+    return Reply.arguments().isEmpty() ? QString() : Reply.arguments().at(0).toString();
+  }
+
+  // A property of one of the org.a11y.atspi interfaces; invalid when it has none.
+  QVariant Property(const AccessibleRef& of, const char* interface, const char* name) {
+    const QDBusMessage Reply = Call(of, nullptr, "Get", {QStringLiteral("org.a11y.atspi.") + QLatin1String(interface),
+                                                        QString::fromLatin1(name)});
+    if (Reply.type() != QDBusMessage::ReplyMessage || Reply.arguments().isEmpty()) return {};
+    return Reply.arguments().at(0).value<QDBusVariant>().variant();
+  }
+
+  QProcessEnvironment Environment;
+
+ private:
+  // A method of org.a11y.atspi.`interface`, or of the properties interface when null.
+  QDBusMessage Call(const AccessibleRef& of, const char* interface, const char* method,
+                    const QVariantList& arguments = {}) {
+    const QString Interface = interface ? QStringLiteral("org.a11y.atspi.") + QLatin1String(interface)
+                                        : QStringLiteral("org.freedesktop.DBus.Properties");
+    QDBusMessage Message = QDBusMessage::createMethodCall(of.Service, of.Path, Interface, QString::fromLatin1(method));
+    Message.setArguments(arguments);
+    return Bus.call(Message, QDBus::Block, 5000);
+  }
+
+  QTemporaryDir RuntimeDir;
+  QProcess SessionBus;
+  QDBusConnection Bus{QString()};
+  bool Connected = false, SessionConnected = false;
+};
+
+// The program on its own X server and session bus, with the accessibility bridge on, read by
+// the test as a screen reader reads it.
+class UnderAScreenReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Failed = X.Start(1024, 768, false);
+    ASSERT_TRUE(Failed.empty()) << Failed;
+    Failed = Reader.Start(X.Environment);
+    ASSERT_TRUE(Failed.empty()) << Failed;
+    QProcessEnvironment Environment = Reader.Environment;
+    // Qt's bridge otherwise waits for the desktop to say a reader is running.
+    Environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    Environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    Program = std::make_unique<ProgramRun>(X, Environment);
+    Failed = Program->Start();
+    ASSERT_TRUE(Failed.empty()) << Failed;
+    bool Drawn = false;
+    Program->ScreenshotWhen([&](const QImage& s) { return Program->FrameDrawn(s); }, 10000, &Drawn);
+    ASSERT_TRUE(Drawn) << "no frame within 10 s";
+  }
+
+  void TearDown() override {
+    if (Program) EXPECT_EQ(Program->Program.state(), QProcess::Running) << "the program ended during the test";
+  }
+
+  // The program's controls as the reader finds them: role, name, description, value.
+  struct Control {
+    AccessibleRef Ref;
+    QString Role, Name, Description;
+    QVariant Value;
+  };
+  std::vector<Control> Controls() {
+    std::vector<Control> Result;
+    const std::optional<AccessibleRef> App = Reader.Application(QStringLiteral("quenlith"), 10000);
+    EXPECT_TRUE(App.has_value()) << "no application named quenlith on the accessibility bus";
+    if (!App) return Result;
+    for (const AccessibleRef& Ref : Reader.Descendants(*App)) {
+      Control C{Ref, Reader.RoleName(Ref), Reader.Property(Ref, "Accessible", "Name").toString(),
+                Reader.Property(Ref, "Accessible", "Description").toString(), {}};
+      if (C.Role == QLatin1String("slider")) C.Value = Reader.Property(Ref, "Value", "CurrentValue");
+      if (C.Role == QLatin1String("slider") || C.Role == QLatin1String("push button")) Result.push_back(C);
+    }
+    return Result;
+  }
+
+  // The value a reader speaks, written as the label writes it (the program runs in C).
+  static QString Spoken(const QVariant& value) {
+    return QString::fromStdString(quenlith::FormatFixed(value.toDouble(), 5, 2, '.'));
+  }
+
+  XServer X;
+  ScreenReader Reader;
+  std::unique_ptr<ProgramRun> Program;
+};
+
+TEST_F(UnderAScreenReader, FindsEverySliderNamedAndDescribedWithItsLabelledValue) {
+  struct Expected {
+    const char* Name;
+    const char* Value;  // as the label shows it at the start
+  };
+  // In the layout's order, the button between Accel Limit Ref and Initial Vel.
+  const Expected Sliders[] = {{"Pos Gain", "0.40"},         {"Vel Gain", "10.00"},         {"Car Mass", "2000.00"},
+                              {"Ref Pos", "140.00"},        {"Accel Gain", "10.00"},       {"Accel Limit Gain", "50.00"},
+                              {"Accel Limit Ref", "-5.00"}, {"Initial Vel", "100.00"}};
+  const std::vector<Control> Found = Controls();
+  std::vector<const Control*> Tracks;
+  const Control* Button = nullptr;
+  for (const Control& C : Found) {
+    std::printf("%-12s %-18s %-9s %s\n", qPrintable(C.Role), qPrintable(C.Name),
+                C.Value.isValid() ? qPrintable(Spoken(C.Value)) : "", qPrintable(C.Description));
+    if (C.Role == QLatin1String("slider")) Tracks.push_back(&C);
+    else Button = &C;
+  }
+  ASSERT_EQ(Tracks.size(), std::size(Sliders));
+  for (std::size_t i = 0; i < Tracks.size(); ++i) {
+    SCOPED_TRACE(Sliders[i].Name);
+    EXPECT_EQ(Tracks[i]->Name, QString::fromLatin1(Sliders[i].Name));
+    // What it sets and over which range.
+    EXPECT_TRUE(Tracks[i]->Description.contains(QStringLiteral(" to "))) << qPrintable(Tracks[i]->Description);
+    ASSERT_TRUE(Tracks[i]->Value.isValid()) << "no value";
+    EXPECT_EQ(Spoken(Tracks[i]->Value), QString::fromLatin1(Sliders[i].Value));
+  }
+  ASSERT_NE(Button, nullptr);
+  EXPECT_EQ(Button->Name, QStringLiteral("Change to Fast Time"));
+}
+
+TEST_F(UnderAScreenReader, ValuesAndTheButtonsNameFollowRealInput) {
+  const QByteArray Id = Program->WindowId.toLatin1();
+  // The first control has the focus: Home takes Pos Gain to its least, 0.125, shown as 0.13.
+  X.Tool("xdotool", {"windowfocus", "--sync", Id.constData(), "key", "Home"});
+  X.Tool("xdotool", {"mousemove", "--window", Id.constData(), "512", "16", "click", "1"});
+  QElapsedTimer Waited;
+  Waited.start();
+  QString PosGain, Caption;
+  do {
+    for (const Control& C : Controls()) {
+      if (C.Name == QLatin1String("Pos Gain")) PosGain = Spoken(C.Value);
+      if (C.Role == QLatin1String("push button")) Caption = C.Name;
+    }
+    if (PosGain == QLatin1String("0.13") && Caption == QLatin1String("Change to Real Time")) break;
+    QThread::msleep(100);
+  } while (Waited.elapsed() < 5000);
+  EXPECT_EQ(PosGain, QStringLiteral("0.13"));
+  EXPECT_EQ(Caption, QStringLiteral("Change to Real Time"));
 }
 
 // Under openbox, as on a desktop: the maximise arrives in its own time.

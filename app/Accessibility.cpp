@@ -1,0 +1,159 @@
+#include "Accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
+#include <QSlider>
+#include <QVariant>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "Format.h"
+#include "ParameterLabels.h"
+
+namespace quenlith {
+
+namespace {
+
+// Units and meanings as the model keeps them; the numbers come from the derivations.
+constexpr std::array<SliderWords, 8> Words{{
+    {Slider::pgain, "Position loop gain", "per second"},
+    {Slider::Vgain, "Velocity loop gain", "per second"},
+    {Slider::Cmass, "Mass of the car", "kilograms"},
+    {Slider::SetPos, "Distance to the stop", "metres"},
+    {Slider::AGain, "Acceleration loop gain", "pedal units per metre per second squared"},
+    {Slider::SetAcLimGain, "Weight of the deceleration beyond the limit", ""},
+    {Slider::SetAccelRef, "Deceleration limit", "metres per second squared"},
+    {Slider::InitSpeed, "Speed at the start of each run", "kilometres per hour"},
+}};
+
+const SliderWords& WordsOf(Slider slider) {
+  for (const SliderWords& w : Words)
+    if (w.Id == slider) return w;
+  return Words[0];  // unreachable: every Slider has words
+}
+
+QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Marks our sliders for the factory; the value is the Slider.
+constexpr char SliderProperty[] = "quenlithSlider";
+
+// The label's number, what the label's own FormatFixed call writes.
+std::string LabelNumber(double value) { return FormatFixed(value, 5, 2); }
+
+class SliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  SliderAccessible(QSlider* track, Slider slider)
+      : QAccessibleWidget(track, QAccessible::Slider), Id(slider) {}
+
+  QSlider* Track() const { return static_cast<QSlider*>(widget()); }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QString text(QAccessible::Text t) const override {
+    switch (t) {
+      case QAccessible::Name:
+        return AccessibleName(Id);
+      // Built when asked: the decimal separator is the user's, known once the window opened.
+      case QAccessible::Description:
+        return AccessibleDescription(Id);
+      case QAccessible::Value:
+        return LabelledValue(Id, Track()->sliderPosition());
+      default:
+        return QAccessibleWidget::text(t);
+    }
+  }
+
+  QVariant currentValue() const override { return ParameterAt(Id, Track()->sliderPosition()); }
+  // A limit's parameter can be below the other's (the deceleration limit runs 0 to -10).
+  QVariant minimumValue() const override { return std::min(AtMinimum(), AtMaximum()); }
+  QVariant maximumValue() const override { return std::max(AtMinimum(), AtMaximum()); }
+  QVariant minimumStepSize() const override {
+    const QSlider* T = Track();
+    return std::abs(ParameterAt(Id, T->minimum() + 1) - ParameterAt(Id, T->minimum()));
+  }
+
+  // To the position whose parameter is nearest; the move is a slider action, so the handler
+  // runs and the label and the model follow as they do for a key.
+  void setCurrentValue(const QVariant& value) override {
+    bool Ok = false;
+    const double Wanted = value.toDouble(&Ok);
+    if (!Ok || std::isnan(Wanted)) return;
+    QSlider* T = Track();
+    int Best = T->sliderPosition();
+    double BestDistance = std::abs(ParameterAt(Id, Best) - Wanted);
+    for (int p = T->minimum(); p <= T->maximum(); ++p) {
+      const double Distance = std::abs(ParameterAt(Id, p) - Wanted);
+      if (Distance < BestDistance) {
+        Best = p;
+        BestDistance = Distance;
+      }
+    }
+    T->setSliderPosition(Best);
+  }
+
+ private:
+  double AtMinimum() const { return ParameterAt(Id, Track()->minimum()); }
+  double AtMaximum() const { return ParameterAt(Id, Track()->maximum()); }
+
+  Slider Id;
+};
+
+QAccessibleInterface* Factory(const QString& className, QObject* object) {
+  if (className != QLatin1String("QSlider") || !object) return nullptr;
+  const QVariant Marked = object->property(SliderProperty);
+  auto* Track = qobject_cast<QSlider*>(object);
+  if (!Marked.isValid() || !Track) return nullptr;
+  return new SliderAccessible(Track, static_cast<Slider>(Marked.toInt()));
+}
+
+}  // namespace
+
+QString AccessibleName(Slider slider) {
+  std::string_view Text = detail::LabelOf(slider).ResetText;
+  if (const auto Equals = Text.find(" = "); Equals != std::string_view::npos) Text = Text.substr(0, Equals);
+  return Latin1(std::string(Text));
+}
+
+QString AccessibleDescription(Slider slider) {
+  const SliderWords& W = WordsOf(slider);
+  const ControlLayout& L = LayoutOf(slider);
+  std::string Text = std::string(W.Meaning) + ", " + LabelNumber(ParameterAt(slider, L.Min)) + " to " +
+                     LabelNumber(ParameterAt(slider, L.Max));
+  if (!W.Unit.empty()) Text += " " + std::string(W.Unit);
+  return Latin1(Text);
+}
+
+double ParameterAt(Slider slider, int position) {
+  return detail::LabelOf(slider).Derive(position, LayoutOf(slider).Max);
+}
+
+QString LabelledValue(Slider slider, int position) { return Latin1(LabelNumber(ParameterAt(slider, position))); }
+
+void MakeAccessible(QSlider* track, Slider slider) {
+  static const bool Installed = [] {
+    QAccessible::installFactory(Factory);
+    return true;
+  }();
+  (void)Installed;
+  track->setProperty(SliderProperty, static_cast<int>(slider));
+  // Qt makes a slider's interface as soon as anything about it changes (its range, its
+  // value), and keeps the first it made: one made before the mark gives way to ours.
+  if (QAccessibleInterface* Made = QAccessible::queryAccessibleInterface(track);
+      Made && !dynamic_cast<SliderAccessible*>(Made))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(Made));
+  track->setAccessibleName(AccessibleName(slider));
+  // The slider's own event carries the track position; a reader that takes the value from the
+  // event hears the parameter from this one.
+  QObject::connect(track, &QAbstractSlider::valueChanged, track, [track, slider](int position) {
+    QAccessibleValueChangeEvent Event(track, ParameterAt(slider, position));
+    QAccessible::updateAccessibility(&Event);
+  });
+}
+
+}  // namespace quenlith
