@@ -110,8 +110,10 @@ unset DISPLAY
 
 if [ -n "$real_window_test" ]; then
   echo "== the real-window suite against the installed program"
+  log=$scratch/real_window_test.log
   check "real_window_test with QUENLITH_PROGRAM=$program" \
-    env QUENLITH_PROGRAM="$program" "$real_window_test" --gtest_brief=1
+    sh -c 'QUENLITH_PROGRAM="$1" "$2" >"$3" 2>&1 || { tail -n 60 "$3"; exit 1; }' _ "$program" "$real_window_test" "$log"
+  grep -E '^\[  (PASSED|FAILED)  \] [0-9]' "$log" | sed 's/^/     /'
 fi
 
 tally
