@@ -184,8 +184,9 @@ void TFQuenlith::IdleTick() {
   for (;;) {
     TickRunning = true;
     // The size is the window's own, read at every tick: a resize event can come late, carry
-    // a size already outdated, or not come at all while the window is being mapped.
-    Picture.Resize(size());
+    // a size already outdated, or not come at all while the window is being mapped. The ratio
+    // too: the picture is kept at the screen's resolution.
+    Picture.Resize(size(), devicePixelRatioF());
     // The mode is read here, once: a press during the wait does not change this tick's share.
     const std::int64_t Divisor = RunControl.RealTimeMode ? RealTimeTicksPerSecond : RunControl.PerfFrequency;
     const Clock::time_point Start = Clock::now();
@@ -260,9 +261,13 @@ void TFQuenlith::SettleTimedOut() {
 void TFQuenlith::paintEvent(QPaintEvent* event) {
   {
     QPainter Painter(this);
-    const QRect Held = Picture.Picture().rect();
+    const QRect Held(0, 0, Picture.ClientWidth(), Picture.ClientHeight());
+    // The image's pixels are device pixels; at the screen's ratio one lands on each.
+    const qreal Ratio = Picture.DevicePixelRatio();
     for (const QRect& Rect : event->region()) {
-      Painter.drawImage(Rect & Held, Picture.Picture(), Rect & Held);
+      const QRect Part = Rect & Held;
+      Painter.drawImage(QRectF(Part), Picture.Picture(),
+                        QRectF(Part.x() * Ratio, Part.y() * Ratio, Part.width() * Ratio, Part.height() * Ratio));
       // Beyond the largest picture kept (or where it could not be allocated): black.
       for (const QRect& Beyond : QRegion(Rect).subtracted(Held)) Painter.fillRect(Beyond, Qt::black);
     }
@@ -275,7 +280,7 @@ void TFQuenlith::paintEvent(QPaintEvent* event) {
 }
 
 void TFQuenlith::resizeEvent(QResizeEvent* event) {
-  Picture.Resize(size());
+  Picture.Resize(size(), devicePixelRatioF());
   if (!TicksStarted && FitChecked && !StartQueued) {
     StartQueued = true;
     QTimer::singleShot(0, this, &TFQuenlith::StartTicking);

@@ -16,10 +16,24 @@ namespace {
 
 QColor ToQColor(Colour colour) { return QColor(colour.Red, colour.Green, colour.Blue); }
 
-QSize Held(QSize size) {
-  const int Side = RasterCanvas::LargestSide;
+// The logical size kept: neither it nor its image may pass the largest side.
+QSize Held(QSize size, qreal ratio) {
+  const int Side = static_cast<int>(RasterCanvas::LargestSide / std::max<qreal>(ratio, 1));
   return size.expandedTo(QSize(0, 0)).boundedTo(QSize(Side, Side));
 }
+
+// The device pixels whose centres lie inside the logical area: those the painter can reach.
+QImage ImageFor(QSize logical, qreal ratio) {
+  const auto Device = [ratio](int side) { return static_cast<int>(std::ceil(side * ratio - 0.5)); };
+  QImage Image(Device(logical.width()), Device(logical.height()), QImage::Format_RGB32);
+  Image.setDevicePixelRatio(ratio);
+  Image.fill(Qt::black);
+  return Image;
+}
+
+// Below 1 Qt's painter draws one logical pixel to each device pixel whatever the ratio, so
+// the image keeps one to one there as well.
+qreal Usable(qreal ratio) { return ratio > 1 && std::isfinite(ratio) ? ratio : 1; }
 
 QFont Aliased(QFont font) {
   font.setStyleStrategy(QFont::NoAntialias);
@@ -59,9 +73,9 @@ std::set<std::pair<int, int>> DrawnPixels(const QFont& font, const QString& text
 
 }  // namespace
 
-RasterCanvas::RasterCanvas(QSize size, const QFont& font)
-    : Image(Held(size), QImage::Format_RGB32), TextFont(Aliased(font)) {
-  Image.fill(Qt::black);
+RasterCanvas::RasterCanvas(QSize size, const QFont& font, qreal ratio)
+    : Logical(Held(size, Usable(ratio))), Ratio(Usable(ratio)), TextFont(Aliased(font)) {
+  Image = ImageFor(Logical, Ratio);
   ResetBands();
 }
 
@@ -116,7 +130,7 @@ void RasterCanvas::Fill(int left, int top, int right, int bottom) {
   if (Area.Columns.Empty() || Area.Rows.Empty() || Image.isNull()) return;
   const QRect Rect = QRect(QPoint(Area.Columns.First, Area.Rows.First),
                            QPoint(Area.Columns.Last, Area.Rows.Last)) &
-                     Image.rect();
+                     LogicalRect();
   if (Rect.isEmpty()) return;
   Painter().fillRect(Rect, BrushColour);
   Touch(Rect);
@@ -139,6 +153,8 @@ void RasterCanvas::TextAt(int x, int y, std::string_view text) {
 void RasterCanvas::SetGlyphCache(bool enabled) { GlyphsWanted = enabled; }
 
 bool RasterCanvas::GlyphCacheActive() {
+  // The glyphs are logical pixels written as device pixels: right only where the two are one.
+  if (Ratio != 1) return false;
   if (GlyphsWanted && !GlyphsBuilt) BuildGlyphs();
   return GlyphsWanted && GlyphsUsable;
 }
@@ -213,22 +229,28 @@ bool RasterCanvas::DrawFromGlyphs(int x, int y, std::string_view text) {
   return true;
 }
 
-void RasterCanvas::Resize(QSize size) {
-  size = Held(size);
-  if (size == Image.size()) return;
+void RasterCanvas::Resize(QSize size, qreal ratio) {
+  ratio = Usable(ratio);
+  size = Held(size, ratio);
+  if (size == Logical && ratio == Ratio) return;
   EndPainting();
-  QImage Grown(size, QImage::Format_RGB32);
-  Grown.fill(Qt::black);
+  QImage Grown = ImageFor(size, ratio);
   if (!Image.isNull() && !Grown.isNull()) {
+    // In logical coordinates: at a new ratio the old picture is scaled to it.
     QPainter Copy(&Grown);
     Copy.setCompositionMode(QPainter::CompositionMode_Source);
     Copy.drawImage(QPoint(0, 0), Image);
   }
   Image = std::move(Grown);
+  Logical = size;
+  const bool NewRatio = ratio != Ratio;
+  Ratio = ratio;
   const std::vector<QRect> Before = std::move(Bands);
   ResetBands();
   for (const QRect& Band : Before)
     if (!Band.isEmpty()) Touch(Band);
+  // Every device pixel is new: the screen takes the whole picture again.
+  if (NewRatio) Touch(LogicalRect());
 }
 
 void RasterCanvas::SetFont(const QFont& font) {
@@ -249,12 +271,12 @@ QRegion RasterCanvas::TakeDirty() {
 }
 
 void RasterCanvas::ResetBands() {
-  Bands.assign(static_cast<std::size_t>((Image.height() + BandRows - 1) / BandRows), QRect());
+  Bands.assign(static_cast<std::size_t>((Logical.height() + BandRows - 1) / BandRows), QRect());
   AnyDirty = false;
 }
 
 void RasterCanvas::Touch(const QRect& rect) {
-  const QRect Clipped = rect & Image.rect();
+  const QRect Clipped = rect & LogicalRect();
   if (Clipped.isEmpty()) return;
   AnyDirty = true;
   for (int Band = Clipped.top() / BandRows; Band <= Clipped.bottom() / BandRows; ++Band) {

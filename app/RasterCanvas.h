@@ -18,9 +18,11 @@ namespace quenlith {
 
 class RasterCanvas final : public Canvas {
  public:
-  // A black image of the given size. The font is drawn without antialiasing, so every pixel of
-  // a text is either the font or the brush colour.
-  RasterCanvas(QSize size, const QFont& font);
+  // A black image of the given size in logical pixels, held at `ratio` device pixels to one:
+  // the display draws in logical coordinates and the image keeps the screen's resolution. The
+  // font is drawn without antialiasing, so every pixel of a text is either the font or the
+  // brush colour.
+  RasterCanvas(QSize size, const QFont& font, qreal ratio = 1);
   ~RasterCanvas() override;
 
   // The picture never grows beyond this on either side: a window stretched past any screen
@@ -35,17 +37,21 @@ class RasterCanvas final : public Canvas {
   void LineTo(int x, int y) override;
   void Fill(int left, int top, int right, int bottom) override;
   void TextAt(int x, int y, std::string_view text) override;
-  int ClientWidth() const override { return Image.width(); }
-  int ClientHeight() const override { return Image.height(); }
+  int ClientWidth() const override { return Logical.width(); }
+  int ClientHeight() const override { return Logical.height(); }
 
-  // Follows the client area: the pixels both sizes share stay, new area is black.
-  void Resize(QSize size);
+  // Follows the client area: the pixels both sizes share stay, new area is black. A new ratio
+  // keeps the picture, scaled to it, until it is drawn anew.
+  void Resize(QSize size) { Resize(size, Ratio); }
+  void Resize(QSize size, qreal ratio);
+  qreal DevicePixelRatio() const { return Ratio; }
   void SetFont(const QFont& font);
   const QFont& Font() const { return TextFont; }
 
   // The picture as drawn so far. Drawing goes on through one painter kept open between
   // operations (opening one costs as much as a fill); Qt copies an image that is being painted
-  // on when it is copied, so a copy never changes with later drawing.
+  // on when it is copied, so a copy never changes with later drawing. Its pixels are device
+  // pixels: at a ratio of 1, one to each logical pixel.
   const QImage& Picture() const { return Image; }
   // The area drawn since the last call; the window repaints it.
   QRegion TakeDirty();
@@ -53,7 +59,8 @@ class RasterCanvas final : public Canvas {
 
   // Whether texts of digits, signs and points are put together from glyphs drawn once (the
   // same pixels as the font engine's, checked for every pair of those characters when the
-  // font is set) rather than laid out anew each time. Off: every text goes through Qt.
+  // font is set) rather than laid out anew each time. Off: every text goes through Qt; always
+  // off at a ratio other than 1, where the glyphs are the screen's, not the logical pixels'.
   void SetGlyphCache(bool enabled);
   bool GlyphCacheActive();
 
@@ -66,7 +73,11 @@ class RasterCanvas final : public Canvas {
   void BuildGlyphs();
   bool DrawFromGlyphs(int x, int y, std::string_view text);
 
+  QRect LogicalRect() const { return QRect(QPoint(0, 0), Logical); }
+
   QImage Image;
+  QSize Logical;
+  qreal Ratio = 1;
   QFont TextFont;
   // A fresh device context's state: black pen one pixel wide, white brush, black text.
   QColor PenColour{Qt::black};

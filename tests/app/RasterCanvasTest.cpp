@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <set>
 
 #include "Colours.h"
@@ -218,6 +220,161 @@ TEST(RasterCanvas, PictureTakenStaysAsItWasWhileDrawingGoesOn) {
   Canvas.TextAt(0, 8, "12");
   EXPECT_EQ(Taken.pixel(12, 12), Rgb(Colours::Black));
   EXPECT_EQ(Canvas.Picture().pixel(12, 12), Rgb(Colours::White));
+}
+
+// Each logical pixel of `pixels` as the ratio x ratio device pixels it stands for.
+std::set<std::pair<int, int>> AtRatio(const std::set<std::pair<int, int>>& pixels, int ratio) {
+  std::set<std::pair<int, int>> Result;
+  for (const auto& [x, y] : pixels)
+    for (int dy = 0; dy < ratio; ++dy)
+      for (int dx = 0; dx < ratio; ++dx) Result.insert({x * ratio + dx, y * ratio + dy});
+  return Result;
+}
+
+TEST(RasterCanvas, AtAWholeRatioEveryLogicalPixelIsItsBlockOfDevicePixels) {
+  for (const int Ratio : {2, 3}) {
+    SCOPED_TRACE(Ratio);
+    struct Case {
+      const char* Name;
+      std::function<void(RasterCanvas&)> Draw;
+      std::set<std::pair<int, int>> Logical;
+    };
+    const Case Cases[] = {
+        {"fill", [](RasterCanvas& c) { c.Fill(2, 3, 6, 5); }, Block(2, 5, 3, 4)},
+        {"fill bottom above top", [](RasterCanvas& c) { c.Fill(2, 8, 5, 4); }, Block(2, 4, 5, 8)},
+        {"two-pixel line to the last column",
+         [](RasterCanvas& c) {
+           c.SetPenWidth(2);
+           c.MoveTo(0, 10);
+           c.LineTo(39, 10);
+         },
+         Block(0, 38, 9, 10)},
+        {"vertical two-pixel line upwards",
+         [](RasterCanvas& c) {
+           c.SetPenWidth(2);
+           c.MoveTo(21, 25);
+           c.LineTo(21, 5);
+         },
+         Block(20, 21, 5, 24)},
+    };
+    for (const Case& c : Cases) {
+      SCOPED_TRACE(c.Name);
+      RasterCanvas Canvas(QSize(40, 30), WindowFont(), Ratio);
+      EXPECT_EQ(Canvas.ClientWidth(), 40);
+      EXPECT_EQ(Canvas.ClientHeight(), 30);
+      EXPECT_EQ(Canvas.Picture().size(), QSize(40 * Ratio, 30 * Ratio));
+      EXPECT_EQ(Canvas.Picture().devicePixelRatio(), Ratio);
+      Canvas.SetPenColour(Colours::Red);
+      Canvas.SetBrushColour(Colours::Red);
+      c.Draw(Canvas);
+      EXPECT_EQ(PixelsOf(Canvas.Picture(), Colours::Red), AtRatio(c.Logical, Ratio));
+      // The window repaints in logical pixels.
+      const QRegion Dirty = Canvas.TakeDirty();
+      for (const auto& [x, y] : c.Logical) ASSERT_TRUE(Dirty.contains(QPoint(x, y))) << x << "," << y;
+    }
+  }
+}
+
+TEST(RasterCanvas, AtAFractionalRatioAFillCoversItsDevicePixelsAndNoMore) {
+  for (const qreal Ratio : {1.25, 1.5, 2.5}) {
+    SCOPED_TRACE(Ratio);
+    RasterCanvas Canvas(QSize(41, 31), WindowFont(), Ratio);
+    // The device pixels whose centres are inside the client area.
+    const QSize Device(static_cast<int>(std::ceil(41 * Ratio - 0.5)), static_cast<int>(std::ceil(31 * Ratio - 0.5)));
+    EXPECT_EQ(Canvas.Picture().size(), Device);
+    Canvas.SetBrushColour(Colours::PedalBlue);
+    Canvas.Fill(3, 5, 17, 11);
+    // Device pixels wholly inside the logical area are blue, those wholly outside are not.
+    for (int y = 0; y < Device.height(); ++y)
+      for (int x = 0; x < Device.width(); ++x) {
+        const bool Inside = x >= std::ceil(3 * Ratio) && x + 1 <= std::floor(17 * Ratio) && y >= std::ceil(5 * Ratio) &&
+                            y + 1 <= std::floor(11 * Ratio);
+        const bool Outside = x + 1 <= std::floor(3 * Ratio) || x >= std::ceil(17 * Ratio) ||
+                             y + 1 <= std::floor(5 * Ratio) || y >= std::ceil(11 * Ratio);
+        const bool Blue = Canvas.Picture().pixel(x, y) == Rgb(Colours::PedalBlue);
+        if (Inside) ASSERT_TRUE(Blue) << x << "," << y;
+        if (Outside) ASSERT_FALSE(Blue) << x << "," << y;
+      }
+    // A fill of the whole client area leaves no device pixel out.
+    Canvas.Fill(0, 0, 42, 32);
+    EXPECT_EQ(PixelsOf(Canvas.Picture(), Colours::PedalBlue).size(),
+              static_cast<std::size_t>(Device.width() * Device.height()));
+  }
+}
+
+// At ratio 2 a text is the font drawn at twice its size, not the one-to-one text blown up,
+// and the glyph shortcut, which writes one-to-one pixels, stays out of it.
+TEST(RasterCanvas, TextAtARatioIsLaidOutAtTheDeviceResolution) {
+  for (const qreal Ratio : {2.0, 1.5}) {
+    SCOPED_TRACE(Ratio);
+    for (const char* Text : {"Accel Limit Ref = -10.00", "  139.87  "}) {
+      SCOPED_TRACE(Text);
+      RasterCanvas Canvas(QSize(200, 40), WindowFont(), Ratio);
+      EXPECT_FALSE(Canvas.GlyphCacheActive());
+      Canvas.SetFontColour(Colours::DecelerationPurple);
+      Canvas.SetBrushColour(Colours::White);
+      Canvas.TextAt(7, 9, Text);
+
+      // What Qt's painter draws for that text at that ratio, by itself.
+      QImage Expected(Canvas.Picture().size(), QImage::Format_RGB32);
+      Expected.setDevicePixelRatio(Ratio);
+      Expected.fill(Qt::black);
+      {
+        QPainter Painter(&Expected);
+        const QFontMetrics Metrics(Canvas.Font(), &Expected);
+        const QString Q = QString::fromLatin1(Text);
+        Painter.fillRect(QRect(7, 9, Metrics.horizontalAdvance(Q), Metrics.height()), QColor(255, 255, 255));
+        Painter.setFont(Canvas.Font());
+        Painter.setPen(QColor(Rgb(Colours::DecelerationPurple)));
+        Painter.drawText(QPoint(7, 9 + Metrics.ascent()), Q);
+      }
+      EXPECT_EQ(Canvas.Picture(), Expected);
+
+      // Blown up, every aligned block of 2 x 2 would be one colour; the font's strokes are not.
+      int Mixed = 0, Ink = 0;
+      const QImage& P = Canvas.Picture();
+      for (int y = 0; y + 1 < P.height(); y += 2)
+        for (int x = 0; x + 1 < P.width(); x += 2) {
+          const QRgb c = P.pixel(x, y);
+          if (P.pixel(x + 1, y) != c || P.pixel(x, y + 1) != c || P.pixel(x + 1, y + 1) != c) ++Mixed;
+        }
+      for (int y = 0; y < P.height(); ++y)
+        for (int x = 0; x < P.width(); ++x) Ink += P.pixel(x, y) == Rgb(Colours::DecelerationPurple);
+      if (Ratio == 2.0) EXPECT_GT(Mixed, 20);
+      EXPECT_GT(Ink, 20);
+    }
+  }
+}
+
+TEST(RasterCanvas, ANewRatioKeepsThePictureScaledToIt) {
+  RasterCanvas Canvas(QSize(20, 10), WindowFont());
+  ASSERT_EQ(Canvas.DevicePixelRatio(), 1);
+  Canvas.SetBrushColour(Colours::BackgroundGrey);
+  Canvas.Fill(2, 3, 6, 5);
+  Canvas.TakeDirty();
+  Canvas.Resize(QSize(20, 10), 2);
+  EXPECT_EQ(Canvas.DevicePixelRatio(), 2);
+  EXPECT_EQ(Canvas.TakeDirty(), QRegion(0, 0, 20, 10));
+  EXPECT_EQ(Canvas.ClientWidth(), 20);
+  EXPECT_EQ(PixelsOf(Canvas.Picture(), Colours::BackgroundGrey), AtRatio(Block(2, 5, 3, 4), 2));
+  // Growing at the new ratio: new area black, the rest kept.
+  Canvas.Resize(QSize(30, 10));
+  EXPECT_EQ(Canvas.Picture().size(), QSize(60, 20));
+  EXPECT_EQ(PixelsOf(Canvas.Picture(), Colours::BackgroundGrey), AtRatio(Block(2, 5, 3, 4), 2));
+  // Back at one to one the glyph shortcut is allowed again.
+  Canvas.Resize(QSize(30, 10), 1);
+  EXPECT_EQ(PixelsOf(Canvas.Picture(), Colours::BackgroundGrey), Block(2, 5, 3, 4));
+  EXPECT_TRUE(Canvas.GlyphCacheActive());
+}
+
+// Below one, Qt's painter still draws one logical pixel to a device pixel: the image does too.
+TEST(RasterCanvas, ARatioBelowOneIsHeldAtOne) {
+  for (const qreal Ratio : {0.5, 0.75, 0.0, -1.0}) {
+    SCOPED_TRACE(Ratio);
+    RasterCanvas Canvas(QSize(20, 10), WindowFont(), Ratio);
+    EXPECT_EQ(Canvas.DevicePixelRatio(), 1);
+    EXPECT_EQ(Canvas.Picture().size(), QSize(20, 10));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// The window at a scale factor above one (QT_SCALE_FACTOR, set by the test's registration):
+// the display still draws in logical pixels, the picture is held and shown at the screen's
+// resolution, and its texts are laid out there rather than blown up.
+#include <QPixmap>
+#include <QScreen>
+#include <QSlider>
+
+#include <cmath>
+#include <string>
+
+#include "Colours.h"
+#include "Format.h"
+#include "WindowFixture.h"
+
+namespace quenlith::testing {
+namespace {
+
+QRgb Rgb(Colour c) { return qRgb(c.Red, c.Green, c.Blue); }
+
+// The factor this run was registered with.
+qreal ScaleFactor() { return qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(); }
+
+class ScaledWindow : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_GT(ScaleFactor(), 1) << "registered to run with QT_SCALE_FACTOR above 1";
+    ShowAndTick(20);
+    Ratio = Window->devicePixelRatioF();
+  }
+
+  // The device pixel whose centre is nearest the centre of logical pixel (x, y).
+  QRgb At(int x, int y) {
+    return Picture().pixel(static_cast<int>((x + 0.5) * Ratio), static_cast<int>((y + 0.5) * Ratio));
+  }
+
+  // The device pixels of a logical rectangle, those whose centres lie inside it.
+  QRect Device(const QRect& logical) const {
+    const auto Edge = [this](int v) { return static_cast<int>(std::ceil(v * Ratio - 0.5)); };
+    return QRect(QPoint(Edge(logical.left()), Edge(logical.top())),
+                 QPoint(Edge(logical.right() + 1) - 1, Edge(logical.bottom() + 1) - 1));
+  }
+
+  qreal Ratio = 1;
+};
+
+TEST_F(ScaledWindow, ThePictureIsHeldAtTheScreensRatioAndDrawnInLogicalPixels) {
+  EXPECT_DOUBLE_EQ(Ratio, ScaleFactor());
+  EXPECT_DOUBLE_EQ(Window->Surface().DevicePixelRatio(), Ratio);
+  EXPECT_EQ(Window->size(), QSize(ClientW, ClientH));
+  EXPECT_EQ(Window->Surface().ClientWidth(), ClientW);
+  EXPECT_EQ(Window->Surface().ClientHeight(), ClientH);
+  EXPECT_EQ(Picture().size(), QSize(static_cast<int>(std::ceil(ClientW * Ratio - 0.5)),
+                                    static_cast<int>(std::ceil(ClientH * Ratio - 0.5))));
+  // Every coordinate the display works out is the one it has at scale 1.
+  EXPECT_EQ(Display.ChartBaseY, ClientH - 140);
+  EXPECT_FALSE(Window->Surface().GlyphCacheActive());
+}
+
+TEST_F(ScaledWindow, TheFrameIsAtItsLogicalPlaceInDevicePixels) {
+  struct Check {
+    const char* Name;
+    int X, Y;  // logical
+    Colour Expected;
+  };
+  const int ChartBaseY = ClientH - 140;
+  const Check Checks[] = {
+      {"target marker top", 581, MidY - 70, Colours::Red},
+      {"target marker middle", 581, MidY - 60, Colours::Red},
+      {"target marker bottom", 581, MidY - 41, Colours::Red},
+      {"above the target marker", 581, MidY - 71, Colours::BackgroundGrey},
+      {"below the target marker", 581, MidY - 40, Colours::BackgroundGrey},
+      {"right of the target marker", 582, MidY - 60, Colours::BackgroundGrey},
+      {"zero line", 600, ChartBaseY, Colours::Red},
+      {"zero line, second row", 600, ChartBaseY - 1, Colours::Red},
+      {"below the zero line", 600, ChartBaseY + 1, Colours::BackgroundGrey},
+      {"last column, left black by the clear", ClientW - 1, ChartBaseY, Colours::Black},
+  };
+  for (const Check& c : Checks) EXPECT_EQ(At(c.X, c.Y), Rgb(c.Expected)) << c.Name;
+
+  // The marker is one logical pixel wide: every device column of it is red, none beside it.
+  const QRect Marker = Device(QRect(581, MidY - 70, 1, 30));
+  for (int y = Marker.top(); y <= Marker.bottom(); ++y) {
+    for (int x = Marker.left(); x <= Marker.right(); ++x)
+      ASSERT_EQ(Picture().pixel(x, y), Rgb(Colours::Red)) << x << "," << y;
+    ASSERT_EQ(Picture().pixel(Marker.right() + 1, y), Rgb(Colours::BackgroundGrey)) << y;
+  }
+}
+
+TEST_F(ScaledWindow, LabelsAreTheFontAtTheDeviceResolution) {
+  QSlider* PosGain = Window->SliderControl(Slider::pgain);
+  const QPoint Label(PosGain->x(), PosGain->y() + 20);
+  const std::string Text = "Pos Gain = " + FormatFixed(0.4, 5, 2);
+  // The same label drawn alone by a canvas at this ratio, at the same place: device pixels
+  // depend on where a text falls at a fractional ratio.
+  const QFont& Font = Window->Surface().Font();
+  const QFontMetrics Metrics(Font);
+  const QSize Cell(Metrics.horizontalAdvance(QString::fromStdString(Text)), Metrics.height());
+  RasterCanvas Alone(QSize(Label.x() + Cell.width(), Label.y() + Cell.height()), Font, Ratio);
+  Alone.SetFontColour(Colours::Black);
+  Alone.SetBrushColour(Colours::BackgroundGrey);
+  Alone.TextAt(Label.x(), Label.y(), Text);
+  // Inside the cell's edges, which at a fractional ratio split device pixels with what is
+  // beside the label.
+  const QRect Area = Device(QRect(Label, Cell)).adjusted(1, 1, -1, -1) & Alone.Picture().rect();
+  ASSERT_FALSE(Area.isEmpty());
+  EXPECT_EQ(Picture().copy(Area), Alone.Picture().copy(Area));
+
+  // Not the scale-1 text blown up: that has every aligned block of 2 x 2 device pixels in one
+  // colour, and the font's own strokes at twice the size do not.
+  int Ink = 0, Mixed = 0;
+  const QImage& P = Picture();
+  for (int y = Area.top(); y <= Area.bottom(); ++y)
+    for (int x = Area.left(); x <= Area.right(); ++x) Ink += P.pixel(x, y) == Rgb(Colours::Black);
+  for (int y = Area.top() & ~1; y + 1 <= Area.bottom(); y += 2)
+    for (int x = Area.left() & ~1; x + 1 <= Area.right(); x += 2) {
+      const QRgb c = P.pixel(x, y);
+      Mixed += P.pixel(x + 1, y) != c || P.pixel(x, y + 1) != c || P.pixel(x + 1, y + 1) != c;
+    }
+  EXPECT_GT(Ink, 30);
+  if (Ratio == 2) EXPECT_GT(Mixed, 10);
+}
+
+TEST_F(ScaledWindow, TheScreenShowsThePictureAtDeviceResolution) {
+  Pump(50);  // a repaint period, so the screen has caught up with the picture
+  // Through the window's own paint, at the screen's ratio.
+  QImage Screen = Window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage Expected = Picture().convertToFormat(QImage::Format_RGB32);
+  Screen.setDevicePixelRatio(1);
+  Expected.setDevicePixelRatio(1);
+  ASSERT_EQ(Screen.size(), Expected.size());
+  // The rows below the controls down to the road view, and the chart right of the traces.
+  for (const QRect& Part : {Device(QRect(0, 120, ClientW, 60)), Device(QRect(400, MidY, ClientW - 400, ClientH - MidY))}) {
+    SCOPED_TRACE(Part.y());
+    EXPECT_EQ(Screen.copy(Part), Expected.copy(Part));
+  }
+}
+
+}  // namespace
+}  // namespace quenlith::testing
