@@ -261,6 +261,9 @@ void TFQuenlith::SettleTimedOut() {
 void TFQuenlith::paintEvent(QPaintEvent* event) {
   {
     QPainter Painter(this);
+    // Below a ratio of 1 Qt's painter maps logical pixels one to one onto device pixels, which
+    // would leave all but a corner of the picture off the window: scale to the screen here.
+    if (const qreal Screen = devicePixelRatioF(); Screen < 1) Painter.scale(Screen, Screen);
     const QRect Held(0, 0, Picture.ClientWidth(), Picture.ClientHeight());
     // The image's pixels are device pixels; at the screen's ratio one lands on each.
     const qreal Ratio = Picture.DevicePixelRatio();

@@ -1,10 +1,12 @@
-// The window at a scale factor above one (QT_SCALE_FACTOR, set by the test's registration):
-// the display still draws in logical pixels, the picture is held and shown at the screen's
-// resolution, and its texts are laid out there rather than blown up.
+// The window at a scale factor other than one (QT_SCALE_FACTOR, set by the test's
+// registration): the display still draws in logical pixels, the picture is held and shown at
+// the screen's resolution (one to one below 1, where Qt's painter is), its texts laid out there
+// rather than blown up, and the screen shows the whole of it.
 #include <QPixmap>
 #include <QScreen>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -24,12 +26,13 @@ class ScaledWindow : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    ASSERT_GT(ScaleFactor(), 1) << "registered to run with QT_SCALE_FACTOR above 1";
+    ASSERT_GT(ScaleFactor(), 0);
+    ASSERT_NE(ScaleFactor(), 1) << "registered to run with QT_SCALE_FACTOR other than 1";
     ShowAndTick(20);
-    Ratio = Window->devicePixelRatioF();
+    Ratio = Window->Surface().DevicePixelRatio();
   }
 
-  // The device pixel whose centre is nearest the centre of logical pixel (x, y).
+  // The picture's device pixel whose centre is nearest the centre of logical pixel (x, y).
   QRgb At(int x, int y) {
     return Picture().pixel(static_cast<int>((x + 0.5) * Ratio), static_cast<int>((y + 0.5) * Ratio));
   }
@@ -41,12 +44,12 @@ class ScaledWindow : public WindowTest {
                  QPoint(Edge(logical.right() + 1) - 1, Edge(logical.bottom() + 1) - 1));
   }
 
-  qreal Ratio = 1;
+  qreal Ratio = 1;  // the picture's
 };
 
 TEST_F(ScaledWindow, ThePictureIsHeldAtTheScreensRatioAndDrawnInLogicalPixels) {
-  EXPECT_DOUBLE_EQ(Ratio, ScaleFactor());
-  EXPECT_DOUBLE_EQ(Window->Surface().DevicePixelRatio(), Ratio);
+  EXPECT_DOUBLE_EQ(Window->devicePixelRatioF(), ScaleFactor());
+  EXPECT_DOUBLE_EQ(Ratio, std::max<qreal>(ScaleFactor(), 1));
   EXPECT_EQ(Window->size(), QSize(ClientW, ClientH));
   EXPECT_EQ(Window->Surface().ClientWidth(), ClientW);
   EXPECT_EQ(Window->Surface().ClientHeight(), ClientH);
@@ -54,7 +57,7 @@ TEST_F(ScaledWindow, ThePictureIsHeldAtTheScreensRatioAndDrawnInLogicalPixels) {
                                     static_cast<int>(std::ceil(ClientH * Ratio - 0.5))));
   // Every coordinate the display works out is the one it has at scale 1.
   EXPECT_EQ(Display.ChartBaseY, ClientH - 140);
-  EXPECT_FALSE(Window->Surface().GlyphCacheActive());
+  EXPECT_EQ(Window->Surface().GlyphCacheActive(), Ratio == 1);
 }
 
 TEST_F(ScaledWindow, TheFrameIsAtItsLogicalPlaceInDevicePixels) {
@@ -121,19 +124,35 @@ TEST_F(ScaledWindow, LabelsAreTheFontAtTheDeviceResolution) {
   if (Ratio == 2) EXPECT_GT(Mixed, 10);
 }
 
-TEST_F(ScaledWindow, TheScreenShowsThePictureAtDeviceResolution) {
+TEST_F(ScaledWindow, TheScreenShowsTheWholePictureAtDeviceResolution) {
   Pump(50);  // a repaint period, so the screen has caught up with the picture
   // Through the window's own paint, at the screen's ratio.
   QImage Screen = Window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  QImage Expected = Picture().convertToFormat(QImage::Format_RGB32);
   Screen.setDevicePixelRatio(1);
-  Expected.setDevicePixelRatio(1);
-  ASSERT_EQ(Screen.size(), Expected.size());
-  // The rows below the controls down to the road view, and the chart right of the traces.
-  for (const QRect& Part : {Device(QRect(0, 120, ClientW, 60)), Device(QRect(400, MidY, ClientW - 400, ClientH - MidY))}) {
-    SCOPED_TRACE(Part.y());
-    EXPECT_EQ(Screen.copy(Part), Expected.copy(Part));
+  const qreal Factor = ScaleFactor();
+  ASSERT_EQ(Screen.size(), QSize(static_cast<int>(std::lround(ClientW * Factor)), static_cast<int>(std::lround(ClientH * Factor))));
+  if (Factor > 1) {
+    QImage Expected = Picture().convertToFormat(QImage::Format_RGB32);
+    Expected.setDevicePixelRatio(1);
+    // The rows below the controls down to the road view, and the chart right of the traces.
+    for (const QRect& Part :
+         {Device(QRect(0, 120, ClientW, 60)), Device(QRect(400, MidY, ClientW - 400, ClientH - MidY))}) {
+      SCOPED_TRACE(Part.y());
+      EXPECT_EQ(Screen.copy(Part), Expected.copy(Part));
+    }
   }
+  // Whatever the factor, the frame's far parts are on the screen where they belong: the zero
+  // line near the bottom right and the target marker, each within a device pixel.
+  const auto RedNear = [&](int x, int y) {
+    const int Dx = static_cast<int>((x + 0.5) * Factor), Dy = static_cast<int>((y + 0.5) * Factor);
+    for (int v = Dy - 1; v <= Dy + 1; ++v)
+      for (int u = Dx - 1; u <= Dx + 1; ++u)
+        if (Screen.rect().contains(u, v) && Screen.pixel(u, v) == Rgb(Colours::Red)) return true;
+    return false;
+  };
+  EXPECT_TRUE(RedNear(ClientW - 10, ClientH - 140)) << "zero line";
+  EXPECT_TRUE(RedNear(581, MidY - 60)) << "target marker";
+  EXPECT_FALSE(RedNear(ClientW - 10, ClientH - 100)) << "below the zero line";
 }
 
 }  // namespace
