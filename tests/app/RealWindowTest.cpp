@@ -404,11 +404,11 @@ class ScreenReader {
     QElapsedTimer Waited;
     Waited.start();
     while (!SessionBus.canReadLine() && Waited.elapsed() < 10000) SessionBus.waitForReadyRead(200);
-    const QString Address = QString::fromLatin1(SessionBus.readLine()).trimmed();
-    if (Address.isEmpty()) return "dbus-daemon gave no address";
-    Environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Address);
+    const QString SessionAddress = QString::fromLatin1(SessionBus.readLine()).trimmed();
+    if (SessionAddress.isEmpty()) return "dbus-daemon gave no address";
+    Environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), SessionAddress);
     NeedApplication();
-    const QDBusConnection Session = QDBusConnection::connectToBus(Address, QStringLiteral("quenlith-session"));
+    const QDBusConnection Session = QDBusConnection::connectToBus(SessionAddress, QStringLiteral("quenlith-session"));
     SessionConnected = true;
     if (!Session.isConnected()) return "no connection to the session bus";
     // What a reader asks first: where the accessibility bus is.
@@ -418,7 +418,8 @@ class ScreenReader {
         QDBus::Block, 10000);
     if (Reply.type() != QDBusMessage::ReplyMessage || Reply.arguments().isEmpty())
       return "no accessibility bus: " + Reply.errorMessage().toStdString();
-    Bus = QDBusConnection::connectToBus(Reply.arguments().at(0).toString(), QStringLiteral("quenlith-a11y"));
+    Address = Reply.arguments().at(0).toString();
+    Bus = QDBusConnection::connectToBus(Address, QStringLiteral("quenlith-a11y"));
     Connected = true;
     if (!Bus.isConnected()) return "no connection to the accessibility bus";
     return {};
@@ -471,6 +472,16 @@ class ScreenReader {
     return Result;
   }
 
+  // Asks the registry for an event, as a reader does for what it speaks: applications send
+  // only the events someone listens for. Whether the registry took it.
+  bool Listen(const QString& event) {
+    QDBusMessage Message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+    Message.setArguments({event, QStringList(), QString()});
+    return Bus.call(Message, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+  }
+
   QString RoleName(const AccessibleRef& of) {
     const QDBusMessage Reply = Call(of, "Accessible", "GetRoleName");
     return Reply.arguments().isEmpty() ? QString() : Reply.arguments().at(0).toString();
@@ -485,6 +496,7 @@ class ScreenReader {
   }
 
   QProcessEnvironment Environment;
+  QString Address;  // of the accessibility bus
 
  private:
   // A method of org.a11y.atspi.`interface`, or of the properties interface when null.
@@ -591,6 +603,20 @@ TEST_F(UnderAScreenReader, FindsEverySliderNamedAndDescribedWithItsLabelledValue
 
 TEST_F(UnderAScreenReader, ValuesAndTheButtonsNameFollowRealInput) {
   const QByteArray Id = Program->WindowId.toLatin1();
+  // The value changes a reader hears, as the accessibility bus carries them.
+  ASSERT_TRUE(Reader.Listen(QStringLiteral("object:property-change:accessible-value")));
+  QProcess Monitor;
+  Monitor.setChildProcessModifier(DieWithParent);
+  Monitor.start(QStringLiteral("dbus-monitor"),
+                {QStringLiteral("--address"), Reader.Address,
+                 QStringLiteral("type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange'")});
+  ASSERT_TRUE(Monitor.waitForStarted(5000));
+  QString PosGainPath;
+  for (const Control& C : Controls())
+    if (C.Name == QLatin1String("Pos Gain")) PosGainPath = C.Ref.Path;
+  ASSERT_FALSE(PosGainPath.isEmpty());
+  QThread::msleep(300);  // the application learns of the listener from the registry's signal
+
   // The first control has the focus: Home takes Pos Gain to its least, 0.125, shown as 0.13.
   X.Tool("xdotool", {"windowfocus", "--sync", Id.constData(), "key", "Home"});
   X.Tool("xdotool", {"mousemove", "--window", Id.constData(), "512", "16", "click", "1"});
@@ -607,6 +633,21 @@ TEST_F(UnderAScreenReader, ValuesAndTheButtonsNameFollowRealInput) {
   } while (Waited.elapsed() < 5000);
   EXPECT_EQ(PosGain, QStringLiteral("0.13"));
   EXPECT_EQ(Caption, QStringLiteral("Change to Real Time"));
+
+  // The key's move came as a value change of that slider.
+  QByteArray Heard;
+  Waited.restart();
+  const QByteArray Signal = "path=" + PosGainPath.toLatin1() + "; interface=org.a11y.atspi.Event.Object; member=PropertyChange";
+  while (Waited.elapsed() < 5000) {
+    Monitor.waitForReadyRead(100);
+    Heard += Monitor.readAllStandardOutput();
+    const qsizetype At = Heard.indexOf(Signal);
+    if (At >= 0 && Heard.indexOf("\"accessible-value\"", At) > At) break;
+  }
+  Stop(Monitor);
+  const qsizetype At = Heard.indexOf(Signal);
+  EXPECT_TRUE(At >= 0 && Heard.indexOf("\"accessible-value\"", At) > At)
+      << "no accessible-value change from Pos Gain; heard:\n" << Heard.left(2000).toStdString();
 }
 
 // Under openbox, as on a desktop: the maximise arrives in its own time.
