@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program alone (release, in build/run: no tests, no
-# benchmarks) and starts the simulator.
+# benchmarks, and a new compiler's warnings left as warnings) and starts the simulator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
