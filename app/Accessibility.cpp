@@ -125,7 +125,8 @@ QString AccessibleDescription(Slider slider) {
   const ControlLayout& L = LayoutOf(slider);
   std::string Text = std::string(W.Meaning) + ", " + LabelNumber(ParameterAt(slider, L.Min)) + " to " +
                      LabelNumber(ParameterAt(slider, L.Max));
-  if (!W.Unit.empty()) Text += " " + std::string(W.Unit);
+  // Appended piece by piece: a temporary " " + unit trips a false -Wrestrict in g++ 12 at -O3.
+  if (!W.Unit.empty()) Text.append(" ").append(W.Unit);
   return Latin1(Text);
 }
 

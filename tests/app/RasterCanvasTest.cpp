@@ -292,8 +292,12 @@ TEST(RasterCanvas, AtAFractionalRatioAFillCoversItsDevicePixelsAndNoMore) {
         const bool Outside = x + 1 <= std::floor(3 * Ratio) || x >= std::ceil(17 * Ratio) ||
                              y + 1 <= std::floor(5 * Ratio) || y >= std::ceil(11 * Ratio);
         const bool Blue = Canvas.Picture().pixel(x, y) == Rgb(Colours::PedalBlue);
-        if (Inside) ASSERT_TRUE(Blue) << x << "," << y;
-        if (Outside) ASSERT_FALSE(Blue) << x << "," << y;
+        if (Inside) {
+          ASSERT_TRUE(Blue) << x << "," << y;
+        }
+        if (Outside) {
+          ASSERT_FALSE(Blue) << x << "," << y;
+        }
       }
     // A fill of the whole client area leaves no device pixel out.
     Canvas.Fill(0, 0, 42, 32);
@@ -340,7 +344,9 @@ TEST(RasterCanvas, TextAtARatioIsLaidOutAtTheDeviceResolution) {
         }
       for (int y = 0; y < P.height(); ++y)
         for (int x = 0; x < P.width(); ++x) Ink += P.pixel(x, y) == Rgb(Colours::DecelerationPurple);
-      if (Ratio == 2.0) EXPECT_GT(Mixed, 20);
+      if (Ratio == 2.0) {
+        EXPECT_GT(Mixed, 20);
+      }
       EXPECT_GT(Ink, 20);
     }
   }

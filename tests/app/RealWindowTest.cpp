@@ -537,7 +537,9 @@ class UnderAScreenReader : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (Program) EXPECT_EQ(Program->Program.state(), QProcess::Running) << "the program ended during the test";
+    if (Program) {
+      EXPECT_EQ(Program->Program.state(), QProcess::Running) << "the program ended during the test";
+    }
   }
 
   // The program's controls as the reader finds them: role, name, description, value.

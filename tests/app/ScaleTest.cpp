@@ -121,7 +121,9 @@ TEST_F(ScaledWindow, LabelsAreTheFontAtTheDeviceResolution) {
       Mixed += P.pixel(x + 1, y) != c || P.pixel(x, y + 1) != c || P.pixel(x + 1, y + 1) != c;
     }
   EXPECT_GT(Ink, 30);
-  if (Ratio == 2) EXPECT_GT(Mixed, 10);
+  if (Ratio == 2) {
+    EXPECT_GT(Mixed, 10);
+  }
 }
 
 TEST_F(ScaledWindow, TheScreenShowsTheWholePictureAtDeviceResolution) {
