@@ -89,7 +89,10 @@ class XServer {
       // A manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window.
       Waited.restart();
       while (Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id") == false) {
-        if (Waited.elapsed() > 10000) return "openbox did not take the screen";
+        if (Manager.state() == QProcess::NotRunning)
+          return "openbox ended before it took the screen, exit code " + std::to_string(Manager.exitCode());
+        // Generous: on a loaded machine (a sanitizer build beside it) the manager starts slowly.
+        if (Waited.elapsed() > 30000) return "openbox did not take the screen";
         QThread::msleep(50);
       }
     }
