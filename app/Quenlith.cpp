@@ -179,6 +179,8 @@ void TFQuenlith::IdleTick() {
   // repaints: a pass through the loop after every tick would cost more than the tick. No
   // handler can run inside the slice, so each tick still reads the mode the last press left.
   const Clock::time_point SliceStart = Clock::now();
+  // A tick of the slice after the first starts when the one before it ended.
+  Clock::time_point Start = SliceStart;
   // Between two ticks of one slice nothing may run either: a handler there is counted too.
   SliceRunning = true;
   for (;;) {
@@ -189,7 +191,6 @@ void TFQuenlith::IdleTick() {
     Picture.Resize(size(), devicePixelRatioF());
     // The mode is read here, once: a press during the wait does not change this tick's share.
     const std::int64_t Divisor = RunControl.RealTimeMode ? RealTimeTicksPerSecond : RunControl.PerfFrequency;
-    const Clock::time_point Start = Clock::now();
     RunTick();
     ++Counters.Ticks;
     TickRunning = false;
@@ -201,6 +202,7 @@ void TFQuenlith::IdleTick() {
     if (TickObserver) TickObserver(Start);
     const Clock::time_point Due = Start + Clock::duration(Wait);
     const Clock::time_point Now = Clock::now();
+    Start = Now;
     if (Due > Now || Now - SliceStart >= FastTimeSlice) {
       SliceRunning = false;
       ScheduleRepaint();

@@ -283,8 +283,13 @@ void RasterCanvas::Touch(const QRect& rect) {
     const int Top = std::max(Clipped.top(), Band * BandRows);
     const int Bottom = std::min(Clipped.bottom(), Band * BandRows + BandRows - 1);
     QRect& Held = Bands[static_cast<std::size_t>(Band)];
-    const QRect Part(QPoint(Clipped.left(), Top), QPoint(Clipped.right(), Bottom));
-    Held = Held.isEmpty() ? Part : Held.united(Part);
+    // Both are valid rectangles: their bounding box by coordinates, without united()'s checks.
+    if (Held.isEmpty()) {
+      Held.setCoords(Clipped.left(), Top, Clipped.right(), Bottom);
+    } else {
+      Held.setCoords(std::min(Held.left(), Clipped.left()), std::min(Held.top(), Top),
+                     std::max(Held.right(), Clipped.right()), std::max(Held.bottom(), Bottom));
+    }
   }
 }
 
