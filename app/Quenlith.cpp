@@ -183,12 +183,13 @@ void TFQuenlith::IdleTick() {
   Clock::time_point Start = SliceStart;
   // Between two ticks of one slice nothing may run either: a handler there is counted too.
   SliceRunning = true;
+  // The size is the window's own, read before every slice: a resize event can come late, carry
+  // a size already outdated, or not come at all while the window is being mapped. The ratio
+  // too: the picture is kept at the screen's resolution. Nothing can resize the window within
+  // a slice, so once a slice is every tick.
+  Picture.Resize(size(), devicePixelRatioF());
   for (;;) {
     TickRunning = true;
-    // The size is the window's own, read at every tick: a resize event can come late, carry
-    // a size already outdated, or not come at all while the window is being mapped. The ratio
-    // too: the picture is kept at the screen's resolution.
-    Picture.Resize(size(), devicePixelRatioF());
     // The mode is read here, once: a press during the wait does not change this tick's share.
     const std::int64_t Divisor = RunControl.RealTimeMode ? RealTimeTicksPerSecond : RunControl.PerfFrequency;
     RunTick();
