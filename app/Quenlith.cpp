@@ -16,6 +16,7 @@
 #include "Display.h"
 #include "Format.h"
 #include "Model.h"
+#include "Controls.h"
 
 namespace quenlith {
 
@@ -102,20 +103,19 @@ TFQuenlith::TFQuenlith(QWidget* parent)
   for (const ControlLayout& Layout : WindowControls) {
     QWidget* Control = nullptr;
     if (Layout.IsSlider) {
-      auto* Track = new QSlider(Qt::Horizontal, this);
+      auto* Track = new TrackBar(Qt::Horizontal, this);
       Track->setRange(Layout.Min, Layout.Max);
       Track->setValue(Layout.Default);
       Track->setTickInterval(1);
       Track->setTickPosition(QSlider::TicksBelow);
-      // Opaque in the style's own colours like a native track bar (not the window's black),
-      // so its ticks show over any picture beneath.
+      // In the style's own colours like a native track bar (not the window's black), so its
+      // ticks show over any picture beneath.
       Track->setPalette(Track->style()->standardPalette());
-      Track->setAutoFillBackground(true);
       MakeAccessible(Track, Layout.Id);
       Sliders.Attach(Layout.Id, Track);
       Control = Track;
     } else {
-      Button1Control = new QPushButton(QStringLiteral("Change to Fast Time"), this);
+      Button1Control = new PushButton(QStringLiteral("Change to Fast Time"), this);
       Control = Button1Control;
     }
     Control->setObjectName(ToQString(Layout.Name));
@@ -266,7 +266,12 @@ void TFQuenlith::paintEvent(QPaintEvent* event) {
     QPainter Painter(this);
     // Below a ratio of 1 Qt's painter maps logical pixels one to one onto device pixels, which
     // would leave all but a corner of the picture off the window: scale to the screen here.
-    if (const qreal Screen = devicePixelRatioF(); Screen < 1) Painter.scale(Screen, Screen);
+    if (const qreal Screen = devicePixelRatioF(); Screen < 1) {
+      Painter.scale(Screen, Screen);
+      // Several picture pixels share a screen pixel: averaged, a line or a letter keeps its
+      // thin strokes instead of losing every other one.
+      Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
     const QRect Held(0, 0, Picture.ClientWidth(), Picture.ClientHeight());
     // The image's pixels are device pixels; at the screen's ratio one lands on each.
     const qreal Ratio = Picture.DevicePixelRatio();

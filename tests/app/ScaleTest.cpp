@@ -2,16 +2,20 @@
 // registration): the display still draws in logical pixels, the picture is held and shown at
 // the screen's resolution (one to one below 1, where Qt's painter is), its texts laid out there
 // rather than blown up, and the screen shows the whole of it.
+#include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Colours.h"
 #include "Format.h"
+#include "Controls.h"
 #include "WindowFixture.h"
 
 namespace quenlith::testing {
@@ -145,16 +149,60 @@ TEST_F(ScaledWindow, TheScreenShowsTheWholePictureAtDeviceResolution) {
   }
   // Whatever the factor, the frame's far parts are on the screen where they belong: the zero
   // line near the bottom right and the target marker, each within a device pixel.
+  // Below 1 a screen pixel averages the picture pixels it covers: red blended with grey.
+  const auto IsRed = [&](QRgb c) {
+    return Factor >= 1 ? c == Rgb(Colours::Red) : qRed(c) >= qGreen(c) + 64 && qGreen(c) == qBlue(c);
+  };
   const auto RedNear = [&](int x, int y) {
     const int Dx = static_cast<int>((x + 0.5) * Factor), Dy = static_cast<int>((y + 0.5) * Factor);
     for (int v = Dy - 1; v <= Dy + 1; ++v)
       for (int u = Dx - 1; u <= Dx + 1; ++u)
-        if (Screen.rect().contains(u, v) && Screen.pixel(u, v) == Rgb(Colours::Red)) return true;
+        if (Screen.rect().contains(u, v) && IsRed(Screen.pixel(u, v))) return true;
     return false;
   };
   EXPECT_TRUE(RedNear(ClientW - 10, ClientH - 140)) << "zero line";
   EXPECT_TRUE(RedNear(581, MidY - 60)) << "target marker";
   EXPECT_FALSE(RedNear(ClientW - 10, ClientH - 100)) << "below the zero line";
+}
+
+TEST_F(ScaledWindow, EveryControlIsDrawnWholeInItsPlaceOnTheScreen) {
+  Window->SliderControl(Slider::SetPos)->setFocus();
+  Pump(50);
+
+  QImage Screen = Window->screen()->grabWindow(Window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  Screen.setDevicePixelRatio(1);
+  const qreal Factor = ScaleFactor();
+  std::vector<QWidget*> Controls;
+  for (const ControlLayout& Layout : WindowControls)
+    Controls.push_back(Layout.IsSlider ? static_cast<QWidget*>(Window->SliderControl(Layout.Id)) : Window->Button1());
+  for (QWidget* Control : Controls) {
+    SCOPED_TRACE(Control->objectName().toStdString());
+    const QRectF Place(QPointF(Control->pos()) * Factor, QSizeF(Control->size()) * Factor);
+    // Device pixels wholly inside the control's place.
+    const QRect Inside(QPoint(static_cast<int>(std::ceil(Place.left())), static_cast<int>(std::ceil(Place.top()))),
+                       QPoint(static_cast<int>(std::floor(Place.right())) - 1, static_cast<int>(std::floor(Place.bottom())) - 1));
+    ASSERT_FALSE(Inside.isEmpty());
+    // The style never paints a track bar black: black there is the screen left unpainted.
+    if (qobject_cast<QSlider*>(Control)) {
+      int Black = 0;
+      for (int y = Inside.top(); y <= Inside.bottom(); ++y)
+        for (int x = Inside.left(); x <= Inside.right(); ++x) Black += Screen.pixel(x, y) == qRgb(0, 0, 0);
+      EXPECT_EQ(Black, 0);
+    }
+    if (Factor < 1) {
+      // The control as it draws itself at ratio 1, shrunk onto its place.
+      QImage Expected = Screen.copy();
+      {
+        QPainter Painter(&Expected);
+        Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        Painter.scale(Factor, Factor);
+        Painter.drawImage(Control->pos(), dynamic_cast<const DrawnWhole&>(*Control).Whole());
+      }
+      // Inside its edges: there a translucent edge of the button falls on the picture twice.
+      const QRect Core = Inside.adjusted(1, 1, -1, -1);
+      EXPECT_EQ(Screen.copy(Core), Expected.copy(Core));
+    }
+  }
 }
 
 }  // namespace

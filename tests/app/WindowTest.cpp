@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -12,10 +14,12 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Colours.h"
 #include "Format.h"
 #include "SliderGeometry.h"
+#include "Controls.h"
 #include "WindowFixture.h"
 
 namespace quenlith::testing {
@@ -256,6 +260,67 @@ TEST_F(WindowTest, ButtonTogglesTheModeAndNamesTheNextOne) {
   QTest::mouseClick(Button, Qt::LeftButton);
   EXPECT_TRUE(RunControl.RealTimeMode);
   EXPECT_EQ(Button->text(), QStringLiteral("Change to Fast Time"));
+}
+
+// Below a screen ratio of 1 each control shows this image shrunk (scale_test): it must be what
+// the control draws at ratio 1, in every state the operator can leave it in.
+TEST_F(WindowTest, EachControlsWholeImageIsWhatItDrawsOnTheScreen) {
+  ShowAndTick();
+  std::vector<QWidget*> Controls;
+  for (const ControlLayout& Layout : WindowControls)
+    Controls.push_back(Layout.IsSlider ? static_cast<QWidget*>(Window->SliderControl(Layout.Id)) : Window->Button1());
+  const auto Same = [](QWidget* Control) {
+    const QImage Own = Control->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // grab() draws the control over its window colour.
+    QImage Whole(Control->size(), QImage::Format_ARGB32_Premultiplied);
+    Whole.fill(Control->palette().color(QPalette::Window));
+    QPainter(&Whole).drawImage(0, 0, dynamic_cast<const DrawnWhole&>(*Control).Whole());
+    return Own == Whole;
+  };
+  for (QWidget* Control : Controls) EXPECT_TRUE(Same(Control)) << Control->objectName().toStdString();
+  // Moved, focused and pressed.
+  QSlider* PosGain = Window->SliderControl(Slider::pgain);
+  PosGain->setFocus();
+  QTest::keyClick(PosGain, Qt::Key_End);
+  EXPECT_TRUE(Same(PosGain));
+  Window->Button1()->setFocus();
+  Window->Button1()->setDown(true);
+  EXPECT_TRUE(Same(Window->Button1()));
+  Window->Button1()->setDown(false);
+}
+
+TEST_F(WindowTest, ATrackBarLooksTheSameWhateverTheStylesCacheHolds) {
+  ShowAndTick();
+  for (const Slider Id : {Slider::pgain, Slider::SetPos}) {
+    QSlider* Track = Window->SliderControl(Id);
+    // The style renders its groove afresh after a clear, and takes it from its cache after.
+    QPixmapCache::clear();
+    const QImage Fresh = Track->grab().toImage();
+    const QImage Cached = Track->grab().toImage();
+    EXPECT_EQ(Fresh, Cached) << Track->objectName().toStdString();
+  }
+}
+
+// The frame in the highlight colour follows the focus, from control to control.
+TEST_F(WindowTest, TheFocusedControlAndOnlyItIsFramed) {
+  ShowAndTick();
+  const QRgb Highlight = Window->SliderControl(Slider::pgain)->palette().color(QPalette::Highlight).rgb();
+  const auto Framed = [&](QWidget* Control) {
+    const QImage Own = Control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int W = Own.width(), H = Own.height();
+    for (const QPoint Edge : {QPoint(W / 2, 0), QPoint(W / 2, H - 1), QPoint(0, H / 2), QPoint(W - 1, H / 2)})
+      if (Own.pixel(Edge) != Highlight) return false;
+    return true;
+  };
+  std::vector<QWidget*> Controls;
+  for (const ControlLayout& Layout : WindowControls)
+    Controls.push_back(Layout.IsSlider ? static_cast<QWidget*>(Window->SliderControl(Layout.Id)) : Window->Button1());
+  for (QWidget* Focused : Controls) {
+    Focused->setFocus();
+    for (QWidget* Control : Controls)
+      EXPECT_EQ(Framed(Control), Control == Focused)
+          << Control->objectName().toStdString() << " with the focus on " << Focused->objectName().toStdString();
+  }
 }
 
 TEST_F(WindowTest, PictureComesBackAfterHideAndShow) {
