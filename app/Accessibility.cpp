@@ -39,6 +39,8 @@ QString Latin1(const std::string& text) { return QString::fromLatin1(text.data()
 
 // Marks our sliders for the factory; the value is the Slider.
 constexpr char SliderProperty[] = "quenlithSlider";
+// Marks the main window for the factory.
+constexpr char WindowProperty[] = "quenlithWindow";
 
 // The label's number, what the label's own FormatFixed call writes.
 std::string LabelNumber(double value) { return FormatFixed(value, 5, 2); }
@@ -105,11 +107,24 @@ class SliderAccessible final : public QAccessibleWidget, public QAccessibleValue
 };
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
-  if (className != QLatin1String("QSlider") || !object) return nullptr;
+  if (!object) return nullptr;
+  // Qt's own interface for a plain widget is a "client" area even at the top level, which a
+  // reader announces as a filler rather than as the application's window.
+  if (object->property(WindowProperty).isValid() && object->isWidgetType())
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  if (className != QLatin1String("QSlider")) return nullptr;
   const QVariant Marked = object->property(SliderProperty);
   auto* Track = qobject_cast<QSlider*>(object);
   if (!Marked.isValid() || !Track) return nullptr;
   return new SliderAccessible(Track, static_cast<Slider>(Marked.toInt()));
+}
+
+void InstallFactory() {
+  static const bool Installed = [] {
+    QAccessible::installFactory(Factory);
+    return true;
+  }();
+  (void)Installed;
 }
 
 }  // namespace
@@ -136,12 +151,13 @@ double ParameterAt(Slider slider, int position) {
 
 QString LabelledValue(Slider slider, int position) { return Latin1(LabelNumber(ParameterAt(slider, position))); }
 
+void MakeAccessibleWindow(QWidget* window) {
+  InstallFactory();
+  window->setProperty(WindowProperty, true);
+}
+
 void MakeAccessible(QSlider* track, Slider slider) {
-  static const bool Installed = [] {
-    QAccessible::installFactory(Factory);
-    return true;
-  }();
-  (void)Installed;
+  InstallFactory();
   track->setProperty(SliderProperty, static_cast<int>(slider));
   // Qt makes a slider's interface as soon as anything about it changes (its range, its
   // value), and keeps the first it made: one made before the mark gives way to ours.

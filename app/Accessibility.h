@@ -8,6 +8,7 @@
 #include "ControlPanel.h"
 
 class QSlider;
+class QWidget;
 
 namespace quenlith {
 
@@ -26,6 +27,9 @@ QString AccessibleDescription(Slider slider);
 // The parameter a slider position stands for, and its text as the label writes it.
 double ParameterAt(Slider slider, int position);
 QString LabelledValue(Slider slider, int position);
+
+// Makes `window` the application's window to assistive technology, named by its title.
+void MakeAccessibleWindow(QWidget* window);
 
 // Names and describes `track` and makes it read through the parameter.
 void MakeAccessible(QSlider* track, Slider slider);

@@ -88,6 +88,7 @@ TFQuenlith::TFQuenlith(QWidget* parent)
     : QWidget(parent), Picture(NormalGeometry.size(), WindowFont()), Pacer([this] { IdleTick(); }) {
   setObjectName(QStringLiteral("FQuenlith"));
   setWindowTitle(QStringLiteral("FQuenlith"));
+  MakeAccessibleWindow(this);
   setFont(WindowFont());
   Picture.SetFont(font());
   QPalette Colours = palette();

@@ -159,12 +159,15 @@ TEST_F(AccessibilityTest, TheButtonIsNamedByItsCaptionAndFollowsIt) {
   EXPECT_EQ(Interface->text(QAccessible::Name), QStringLiteral("Change to Fast Time"));
 }
 
-// The window's children, as a reader walks them: the eight sliders and the button, in the
+// The window and its children, as a reader walks them: the eight sliders and the button, in the
 // layout's order, each focusable.
 TEST_F(AccessibilityTest, TheWindowHoldsTheControlsInLayoutOrder) {
   ShowAndTick();
   QAccessibleInterface* Root = Accessible(Window.get());
   ASSERT_NE(Root, nullptr);
+  // The application's window, named by its title, not a bare client area.
+  EXPECT_EQ(Root->role(), QAccessible::Window);
+  EXPECT_EQ(Root->text(QAccessible::Name), QStringLiteral("FQuenlith"));
   ASSERT_EQ(Root->childCount(), static_cast<int>(WindowControls.size()));
   for (int i = 0; i < Root->childCount(); ++i) {
     const ControlLayout& Layout = WindowControls[static_cast<std::size_t>(i)];

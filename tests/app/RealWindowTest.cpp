@@ -26,6 +26,7 @@
 #include <sys/prctl.h>
 
 #include "Format.h"
+#include "QStringPrinter.h"
 #include "Quenlith.h"
 #include "RasterCanvas.h"
 
@@ -604,6 +605,14 @@ TEST_F(UnderAScreenReader, FindsEverySliderNamedAndDescribedWithItsLabelledValue
   }
   ASSERT_NE(Button, nullptr);
   EXPECT_EQ(Button->Name, QStringLiteral("Change to Fast Time"));
+
+  // All of it inside one window, announced as the application's frame by its title.
+  const std::optional<AccessibleRef> App = Reader.Application(QStringLiteral("quenlith"), 10000);
+  ASSERT_TRUE(App.has_value());
+  const std::vector<AccessibleRef> Windows = Reader.Children(*App);
+  ASSERT_EQ(Windows.size(), 1u);
+  EXPECT_EQ(Reader.RoleName(Windows[0]), QStringLiteral("frame"));
+  EXPECT_EQ(Reader.Property(Windows[0], "Accessible", "Name").toString(), QStringLiteral("FQuenlith"));
 }
 
 TEST_F(UnderAScreenReader, ValuesAndTheButtonsNameFollowRealInput) {

@@ -11,6 +11,7 @@
 
 #include "Display.h"
 #include "Model.h"
+#include "QStringPrinter.h"
 #include "QtEnvironment.h"
 #include "Quenlith.h"
 
