@@ -329,14 +329,15 @@ void NeedApplication() {
   }();
 }
 
-// The text as the program's canvas draws it, rendered here with the same font.
-QImage Rendered(const QString& text, QRgb font, QRgb brush) {
+// The text as the program's canvas draws it, rendered here with the same font, at `ratio`
+// device pixels to the logical one.
+QImage Rendered(const QString& text, QRgb font, QRgb brush, qreal ratio = 1) {
   NeedApplication();
   const QFont Font = quenlith::WindowFont();
   const QByteArray Latin1 = text.toLatin1();
   quenlith::RasterCanvas Measure(QSize(1, 1), Font);
   const QFontMetrics Metrics(Measure.Font());
-  quenlith::RasterCanvas Scratch(QSize(Metrics.horizontalAdvance(text), Metrics.height()), Font);
+  quenlith::RasterCanvas Scratch(QSize(Metrics.horizontalAdvance(text), Metrics.height()), Font, ratio);
   const auto ToColour = [](QRgb c) {
     return quenlith::Colour{static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
                             static_cast<std::uint8_t>(qBlue(c))};
@@ -373,6 +374,73 @@ TEST_F(RealWindow, LabelsInACommaLocaleUseTheComma) {
     const QImage Expected = Rendered(QString::fromLatin1(l.Text), Black, Grey);
     EXPECT_EQ(Shot.copy(l.Left, l.Top, Expected.width(), Expected.height()), Expected) << l.Text;
   }
+}
+
+TEST_F(RealWindow, AtScaleFactorTwoThePictureAndTheFocusAreAtDeviceResolution) {
+  Program.reset();  // this test's program runs on a screen of its own
+  // A screen twice the usual size, so that the logical window is the usual one.
+  XServer Large;
+  std::string Failed = Large.Start(2 * ScreenW, 2 * ScreenH, false);
+  ASSERT_TRUE(Failed.empty()) << Failed;
+  QProcessEnvironment Scaled = Large.Environment;
+  Scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+  ProgramRun P(Large, Scaled);
+  Failed = P.Start();
+  ASSERT_TRUE(Failed.empty()) << Failed;
+  ASSERT_EQ(QSize(P.W, P.H), QSize(2 * ScreenW, 2 * ScreenH)) << "device pixels";
+  // In logical pixels, where the display computes everything.
+  const int W = ScreenW, H = ScreenH, MidY = H / 2, ChartBaseY = H - 140;
+  // Each logical pixel is a block of 2 x 2 device pixels.
+  const auto Block = [](const QImage& shot, int x, int y, QRgb colour) {
+    return shot.pixel(2 * x, 2 * y) == colour && shot.pixel(2 * x + 1, 2 * y) == colour &&
+           shot.pixel(2 * x, 2 * y + 1) == colour && shot.pixel(2 * x + 1, 2 * y + 1) == colour;
+  };
+  bool Drawn = false;
+  const QByteArray Id = P.WindowId.toLatin1();
+  // The window focused, so the first control shows that it has the focus.
+  Large.Tool("xdotool", {"windowfocus", "--sync", Id.constData()});
+  const QImage Shot = P.ScreenshotWhen(
+      [&](const QImage& s) {
+        return s.size() == QSize(2 * W, 2 * H) && Block(s, W / 2, ChartBaseY, Red) && Block(s, 581, MidY - 60, Red);
+      },
+      10000, &Drawn);
+  ASSERT_TRUE(Drawn) << "no frame within 10 s";
+  Shot.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/real_window_scale2.png"));
+
+  struct Check {
+    const char* Name;
+    int X, Y;  // logical
+    QRgb Expected;
+  };
+  const Check Checks[] = {
+      {"target marker top", 581, MidY - 70, Red},       {"target marker bottom", 581, MidY - 41, Red},
+      {"above the target marker", 581, MidY - 71, Grey}, {"right of the target marker", 582, MidY - 60, Grey},
+      {"zero line", W / 2, ChartBaseY, Red},            {"zero line, second row", W / 2, ChartBaseY - 1, Red},
+      {"below the zero line", W / 2, ChartBaseY + 1, Grey}, {"last column, left black by the clear", W - 1, ChartBaseY, Black},
+  };
+  for (const Check& c : Checks) EXPECT_TRUE(Block(Shot, c.X, c.Y, c.Expected)) << c.Name;
+
+  // The labels are the font laid out at the device resolution, not the small one blown up.
+  struct Label {
+    int Left, Top;
+    const char* Text;
+  };
+  const Label Labels[] = {{8, 27, "Pos Gain = 0.40"}, {6, 105, "Car Mass = 2000.00 Kg"}, {272, 88, "Idle speed = 10.00 Km/Hr"}};
+  for (const Label& l : Labels) {
+    const QImage Expected = Rendered(QString::fromLatin1(l.Text), Black, Grey, 2);
+    EXPECT_EQ(Shot.copy(2 * l.Left, 2 * l.Top, Expected.width(), Expected.height()), Expected) << l.Text;
+    EXPECT_NE(Expected, Rendered(QString::fromLatin1(l.Text), Black, Grey).scaled(Expected.size())) << l.Text;
+  }
+
+  // The focused control, Pos Gain at (8, 7) and 122 x 20, is framed in the style's highlight,
+  // one logical pixel wide; the next slider down is not.
+  const QRgb Highlight = qRgb(48, 140, 198);
+  bool Framed = false;
+  const QImage Focused = P.ScreenshotWhen(
+      [&](const QImage& s) { return Block(s, 8 + 61, 7, Highlight) && Block(s, 8, 7 + 10, Highlight); }, 5000, &Framed);
+  EXPECT_TRUE(Framed) << "no focus frame around Pos Gain";
+  EXPECT_FALSE(Block(Focused, 8 + 61, 46, Highlight)) << "a frame around Vel Gain too";
+  EXPECT_EQ(P.Program.state(), QProcess::Running);
 }
 
 // One object of the accessibility tree, as AT-SPI names it: the bus name of its application
