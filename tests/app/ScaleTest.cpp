@@ -172,10 +172,7 @@ TEST_F(ScaledWindow, EveryControlIsDrawnWholeInItsPlaceOnTheScreen) {
   QImage Screen = Window->screen()->grabWindow(Window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
   Screen.setDevicePixelRatio(1);
   const qreal Factor = ScaleFactor();
-  std::vector<QWidget*> Controls;
-  for (const ControlLayout& Layout : WindowControls)
-    Controls.push_back(Layout.IsSlider ? static_cast<QWidget*>(Window->SliderControl(Layout.Id)) : Window->Button1());
-  for (QWidget* Control : Controls) {
+  for (QWidget* Control : Controls()) {
     SCOPED_TRACE(Control->objectName().toStdString());
     const QRectF Place(QPointF(Control->pos()) * Factor, QSizeF(Control->size()) * Factor);
     // Device pixels wholly inside the control's place.

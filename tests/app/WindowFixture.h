@@ -3,11 +3,13 @@
 // a known client size.
 #include <QFontMetrics>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "Display.h"
 #include "Model.h"
@@ -76,6 +78,14 @@ class WindowTest : public ::testing::Test {
     if (Actual == expected) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "picture differs at " << x << "," << y << " ("
                                          << expected.width() << "x" << expected.height() << ")";
+  }
+
+  // The window's nine controls, in the layout's order.
+  std::vector<QWidget*> Controls() const {
+    std::vector<QWidget*> Result;
+    for (const ControlLayout& Layout : WindowControls)
+      Result.push_back(Layout.IsSlider ? static_cast<QWidget*>(Window->SliderControl(Layout.Id)) : Window->Button1());
+    return Result;
   }
 
   std::unique_ptr<TFQuenlith> Window;

@@ -266,9 +266,6 @@ TEST_F(WindowTest, ButtonTogglesTheModeAndNamesTheNextOne) {
 // the control draws at ratio 1, in every state the operator can leave it in.
 TEST_F(WindowTest, EachControlsWholeImageIsWhatItDrawsOnTheScreen) {
   ShowAndTick();
-  std::vector<QWidget*> Controls;
-  for (const ControlLayout& Layout : WindowControls)
-    Controls.push_back(Layout.IsSlider ? static_cast<QWidget*>(Window->SliderControl(Layout.Id)) : Window->Button1());
   const auto Same = [](QWidget* Control) {
     const QImage Own = Control->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // grab() draws the control over its window colour.
@@ -277,7 +274,7 @@ TEST_F(WindowTest, EachControlsWholeImageIsWhatItDrawsOnTheScreen) {
     QPainter(&Whole).drawImage(0, 0, dynamic_cast<const DrawnWhole&>(*Control).Whole());
     return Own == Whole;
   };
-  for (QWidget* Control : Controls) EXPECT_TRUE(Same(Control)) << Control->objectName().toStdString();
+  for (QWidget* Control : Controls()) EXPECT_TRUE(Same(Control)) << Control->objectName().toStdString();
   // Moved, focused and pressed.
   QSlider* PosGain = Window->SliderControl(Slider::pgain);
   PosGain->setFocus();
@@ -312,12 +309,9 @@ TEST_F(WindowTest, TheFocusedControlAndOnlyItIsFramed) {
       if (Own.pixel(Edge) != Highlight) return false;
     return true;
   };
-  std::vector<QWidget*> Controls;
-  for (const ControlLayout& Layout : WindowControls)
-    Controls.push_back(Layout.IsSlider ? static_cast<QWidget*>(Window->SliderControl(Layout.Id)) : Window->Button1());
-  for (QWidget* Focused : Controls) {
+  for (QWidget* Focused : Controls()) {
     Focused->setFocus();
-    for (QWidget* Control : Controls)
+    for (QWidget* Control : Controls())
       EXPECT_EQ(Framed(Control), Control == Focused)
           << Control->objectName().toStdString() << " with the focus on " << Focused->objectName().toStdString();
   }
