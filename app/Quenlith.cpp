@@ -114,6 +114,7 @@ TFQuenlith::TFQuenlith(QWidget* parent)
       Track->setPalette(Track->style()->standardPalette());
       MakeAccessible(Track, Layout.Id);
       Sliders.Attach(Layout.Id, Track);
+      UnderTrackBars += QRect(Layout.Left, Layout.Top, Layout.Width, Layout.Height);
       Control = Track;
     } else {
       Button1Control = new PushButton(QStringLiteral("Change to Fast Time"), this);
@@ -323,7 +324,7 @@ void TFQuenlith::ScheduleRepaint() {
 
 void TFQuenlith::FlushRepaint() {
   LastRepaint = Clock::now();
-  update(Picture.TakeDirty());
+  update(Picture.TakeDirty() - UnderTrackBars);
 }
 
 // ---- Handlers

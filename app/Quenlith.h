@@ -1,5 +1,6 @@
 #pragma once
 // The main window: its controls, the tick driver and the control handlers.
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -105,6 +106,9 @@ class TFQuenlith final : public QWidget {
   TickPacer Pacer;
   QTimer RepaintTimer;
   Clock::time_point LastRepaint{};
+  // Where the track bars cover the picture: their own paint fills it, so a repaint of the
+  // picture leaves it out rather than make every track bar over it paint again.
+  QRegion UnderTrackBars;
   DriverStats Counters;
   bool TicksStarted = false;
   bool StartQueued = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <memory>
 #include <vector>
 
 #include "PlainControlPanel.h"
@@ -125,6 +126,23 @@ TEST_F(WindowTest, RepaintsAreThrottledAndDecoupledFromTicks) {
   EXPECT_GT(Ticks, 2000);
   EXPECT_GE(Counter.Paints, 10);
   EXPECT_LE(Counter.Paints, 70);
+}
+
+// Every sweep reset redraws the whole picture; the track bars over it must not paint again
+// for that (a Car Mass track bar takes about a millisecond), only when they change.
+TEST_F(WindowTest, RepaintsOfThePictureLeaveTheTrackBarsAlone) {
+  ShowAndTick();
+  std::vector<std::unique_ptr<PaintCounter>> Tracks;
+  for (const ControlLayout& Layout : WindowControls)
+    if (Layout.IsSlider) Tracks.push_back(std::make_unique<PaintCounter>(*Window->SliderControl(Layout.Id)));
+  PaintCounter Screen(*Window);
+  Window->Button1Click();  // fast time: a sweep every few milliseconds
+  const long TicksBefore = Window->Stats().Ticks;
+  Pump(500);
+  // Several sweeps, each reset painted.
+  EXPECT_GT(Window->Stats().Ticks - TicksBefore, 3L * ClientW * Display.TicksPerPixel);
+  EXPECT_GE(Screen.Paints, 10);
+  for (const auto& Track : Tracks) EXPECT_EQ(Track->Paints, 0);
 }
 
 TEST_F(WindowTest, FastTimeRunsBackToBackAndStillHandlesInput) {
