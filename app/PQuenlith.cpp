@@ -2,6 +2,7 @@
 // loop.
 #include <QApplication>
 
+#include "AtSpiGuard.h"
 #include "CommandLine.h"
 #include "Lifetime.h"
 #include "Quenlith.h"
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
   quenlith::DisplayOpened();
   quenlith::SetApplicationIcon();
   quenlith::QuitOnTerminationSignals();
+  quenlith::GuardAccessibilityBridge();
   quenlith::TFQuenlith Window;
   quenlith::FQuenlith = &Window;
   quenlith::QuitWhenDestroyedOutside(Window);

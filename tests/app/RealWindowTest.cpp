@@ -567,6 +567,11 @@ class ScreenReader {
     return Reply.arguments().at(0).value<QDBusVariant>().variant();
   }
 
+  // A call of the properties interface as it comes, however many arguments it has.
+  QDBusMessage PropertiesCall(const AccessibleRef& of, const char* method, const QVariantList& arguments) {
+    return Call(of, nullptr, method, arguments);
+  }
+
   QProcessEnvironment Environment;
   QString Address;  // of the accessibility bus
 
@@ -681,6 +686,34 @@ TEST_F(UnderAScreenReader, FindsEverySliderNamedAndDescribedWithItsLabelledValue
   ASSERT_EQ(Windows.size(), 1u);
   EXPECT_EQ(Reader.RoleName(Windows[0]), QStringLiteral("frame"));
   EXPECT_EQ(Reader.Property(Windows[0], "Accessible", "Name").toString(), QStringLiteral("FQuenlith"));
+}
+
+// Inspection tools ask for every property at once, and a request can come malformed; none of
+// it may end the program, and it goes on answering.
+TEST_F(UnderAScreenReader, PropertyRequestsOfAnyShapeLeaveItRunning) {
+  const std::optional<AccessibleRef> App = Reader.Application(QStringLiteral("quenlith"), 10000);
+  ASSERT_TRUE(App.has_value());
+  std::vector<AccessibleRef> Objects = Reader.Descendants(*App, 2);
+  ASSERT_FALSE(Objects.empty());
+  Objects.insert(Objects.begin(), *App);
+  const QString Accessible = QStringLiteral("org.a11y.atspi.Accessible");
+  struct Request {
+    const char* Method;
+    QVariantList Arguments;
+  };
+  const Request Requests[] = {{"GetAll", {Accessible}}, {"GetAll", {}}, {"Get", {}}, {"Get", {Accessible}}, {"Set", {}}};
+  for (const AccessibleRef& Object : Objects) {
+    for (const Request& r : Requests) {
+      const QDBusMessage Reply = Reader.PropertiesCall(Object, r.Method, r.Arguments);
+      EXPECT_NE(Reply.type(), QDBusMessage::InvalidMessage) << r.Method << " on " << Object.Path.toStdString();
+      // Waiting briefly lets the test see an ending the moment it happens.
+      ASSERT_FALSE(Program->Program.waitForFinished(20))
+          << r.Method << " with " << r.Arguments.size() << " arguments on " << Object.Path.toStdString() << " ended the program";
+    }
+  }
+  // And the whole tree still reads.
+  const std::vector<Control> After = Controls();
+  EXPECT_EQ(After.size(), 9u) << "eight sliders and the button";
 }
 
 TEST_F(UnderAScreenReader, ValuesAndTheButtonsNameFollowRealInput) {
