@@ -10,8 +10,8 @@
 #include <cmath>
 #include <string>
 
-#include "Format.h"
 #include "ParameterLabels.h"
+#include "QtText.h"
 
 namespace quenlith {
 
@@ -35,15 +35,10 @@ const SliderWords& WordsOf(Slider slider) {
   return Words[0];  // unreachable: every Slider has words
 }
 
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
-
 // Marks our sliders for the factory; the value is the Slider.
 constexpr char SliderProperty[] = "quenlithSlider";
 // Marks the main window for the factory.
 constexpr char WindowProperty[] = "quenlithWindow";
-
-// The label's number, what the label's own FormatFixed call writes.
-std::string LabelNumber(double value) { return FormatFixed(value, 5, 2); }
 
 class SliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
  public:
@@ -132,24 +127,24 @@ void InstallFactory() {
 QString AccessibleName(Slider slider) {
   std::string_view Text = detail::LabelOf(slider).ResetText;
   if (const auto Equals = Text.find(" = "); Equals != std::string_view::npos) Text = Text.substr(0, Equals);
-  return Latin1(std::string(Text));
+  return ToQString(Text);
 }
 
 QString AccessibleDescription(Slider slider) {
   const SliderWords& W = WordsOf(slider);
   const ControlLayout& L = LayoutOf(slider);
-  std::string Text = std::string(W.Meaning) + ", " + LabelNumber(ParameterAt(slider, L.Min)) + " to " +
-                     LabelNumber(ParameterAt(slider, L.Max));
+  std::string Text = std::string(W.Meaning) + ", " + detail::LabelNumber(ParameterAt(slider, L.Min)) + " to " +
+                     detail::LabelNumber(ParameterAt(slider, L.Max));
   // Appended piece by piece: a temporary " " + unit trips a false -Wrestrict in g++ 12 at -O3.
   if (!W.Unit.empty()) Text.append(" ").append(W.Unit);
-  return Latin1(Text);
+  return ToQString(Text);
 }
 
 double ParameterAt(Slider slider, int position) {
   return detail::LabelOf(slider).Derive(position, LayoutOf(slider).Max);
 }
 
-QString LabelledValue(Slider slider, int position) { return Latin1(LabelNumber(ParameterAt(slider, position))); }
+QString LabelledValue(Slider slider, int position) { return ToQString(detail::LabelNumber(ParameterAt(slider, position))); }
 
 void MakeAccessibleWindow(QWidget* window) {
   InstallFactory();

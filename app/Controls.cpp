@@ -32,25 +32,27 @@ void FrameFocus(QPainter& painter, const QWidget& control) {
   painter.fillRect(QRect(Area.right() + 1 - Width, Area.top(), Width, Area.height()), Colour);
 }
 
-// `draw` on an image of the control's logical size, first filled with `under`.
-template <class Draw>
-QImage DrawAtRatioOne(const QWidget& control, const QColor& under, Draw draw) {
+}  // namespace
+
+namespace detail {
+
+QImage DrawAtRatioOne(const QWidget& control, const QColor& under, const ControlDrawing& draw) {
   QImage Image(control.size(), QImage::Format_ARGB32_Premultiplied);
   Image.fill(under);
   QPainter Painter(&Image);
   PaintAsOn(Painter, control);
   draw(Painter);
+  FrameFocus(Painter, control);
   return Image;
 }
 
-// Draws with `draw` on the control in its paint event, at the screen's ratio.
-template <class Draw>
-void PaintOnScreen(QWidget& control, const QColor& under, Draw draw) {
+void PaintOnScreen(QWidget& control, const QColor& under, const ControlDrawing& draw) {
   const qreal Ratio = control.devicePixelRatioF();
   if (Ratio >= 1) {
     QPainter Painter(&control);
     if (under.alpha() != 0) Painter.fillRect(control.rect(), under);
     draw(Painter);
+    FrameFocus(Painter, control);
     return;
   }
   const QImage Whole = DrawAtRatioOne(control, under, draw);
@@ -64,7 +66,7 @@ void PaintOnScreen(QWidget& control, const QColor& under, Draw draw) {
   Screen.drawImage(QPoint(0, 0), Whole);
 }
 
-}  // namespace
+}  // namespace detail
 
 void TrackBar::Draw(QPainter& painter) const {
   QStyleOptionSlider Option;
@@ -77,32 +79,12 @@ void TrackBar::Draw(QPainter& painter) const {
     Option.subControls = Part;
     style()->drawComplexControl(QStyle::CC_Slider, &Option, &painter, this);
   }
-  FrameFocus(painter, *this);
-}
-
-QImage TrackBar::Whole() const {
-  return DrawAtRatioOne(*this, palette().color(QPalette::Window), [this](QPainter& p) { Draw(p); });
-}
-
-void TrackBar::paintEvent(QPaintEvent*) {
-  // Filled here rather than by Qt's background fill, which below a ratio of 1 lands at full
-  // size beside the control.
-  PaintOnScreen(*this, palette().color(QPalette::Window), [this](QPainter& p) { Draw(p); });
 }
 
 void PushButton::Draw(QPainter& painter) const {
   QStyleOptionButton Option;
   initStyleOption(&Option);
   style()->drawControl(QStyle::CE_PushButton, &Option, &painter, this);
-  FrameFocus(painter, *this);
-}
-
-QImage PushButton::Whole() const {
-  return DrawAtRatioOne(*this, Qt::transparent, [this](QPainter& p) { Draw(p); });
-}
-
-void PushButton::paintEvent(QPaintEvent*) {
-  PaintOnScreen(*this, Qt::transparent, [this](QPainter& p) { Draw(p); });
 }
 
 }  // namespace quenlith

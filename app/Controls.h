@@ -5,9 +5,11 @@
 //   would be and clipped to its shrunken place), they draw at ratio 1 into an image and shrink
 //   that onto the screen; input needs nothing, Qt maps it in logical coordinates;
 // - frame the focused control in the highlight colour, at least a device pixel wide.
+#include <QColor>
 #include <QImage>
 #include <QPushButton>
 #include <QSlider>
+#include <functional>
 
 namespace quenlith {
 
@@ -18,29 +20,52 @@ class DrawnWhole {
   virtual QImage Whole() const = 0;
 };
 
-// Opaque in its palette's window colour, like a native track bar.
-class TrackBar final : public QSlider, public DrawnWhole {
+namespace detail {
+using ControlDrawing = std::function<void(QPainter&)>;
+// `draw`, then the focus frame, on an image of the control's logical size filled with `under`.
+QImage DrawAtRatioOne(const QWidget& control, const QColor& under, const ControlDrawing& draw);
+// The same in the control's paint event, at the screen's ratio.
+void PaintOnScreen(QWidget& control, const QColor& under, const ControlDrawing& draw);
+}  // namespace detail
+
+// A control of class Base that paints itself by the above; the class says what the style
+// draws and what lies beneath.
+template <class Base>
+class SelfDrawn : public Base, public DrawnWhole {
  public:
-  using QSlider::QSlider;
-  QImage Whole() const override;
+  using Base::Base;
+  QImage Whole() const final { return detail::DrawAtRatioOne(*this, Under(), Drawing()); }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void paintEvent(QPaintEvent*) final { detail::PaintOnScreen(*this, Under(), Drawing()); }
+  virtual QColor Under() const = 0;
+  virtual void Draw(QPainter& painter) const = 0;
 
  private:
-  void Draw(QPainter& painter) const;
+  detail::ControlDrawing Drawing() const {
+    return [this](QPainter& painter) { Draw(painter); };
+  }
 };
 
-class PushButton final : public QPushButton, public DrawnWhole {
+// Opaque in its palette's window colour, like a native track bar. It fills that itself
+// rather than through Qt's background fill, which below a ratio of 1 lands at full size beside
+// the control.
+class TrackBar final : public SelfDrawn<QSlider> {
  public:
-  using QPushButton::QPushButton;
-  QImage Whole() const override;
+  using SelfDrawn::SelfDrawn;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  QColor Under() const override { return palette().color(QPalette::Window); }
+  void Draw(QPainter& painter) const override;
+};
 
- private:
-  void Draw(QPainter& painter) const;
+class PushButton final : public SelfDrawn<QPushButton> {
+ public:
+  using SelfDrawn::SelfDrawn;
+
+ protected:
+  QColor Under() const override { return Qt::transparent; }
+  void Draw(QPainter& painter) const override;
 };
 
 }  // namespace quenlith

@@ -13,10 +13,11 @@
 #include <algorithm>
 
 #include "Accessibility.h"
+#include "Controls.h"
 #include "Display.h"
 #include "Format.h"
 #include "Model.h"
-#include "Controls.h"
+#include "QtText.h"
 
 namespace quenlith {
 
@@ -40,10 +41,6 @@ const QRect NormalGeometry(155, 157, 588, 458);
 // How long the first tick waits, after the first paint, for a window manager to maximise the
 // window. Managers seen take 10-100 ms; one that never maximises costs this once.
 constexpr std::chrono::milliseconds SettleLimit{1000};
-
-QString ToQString(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 using Handler = void (TFQuenlith::*)();
 // Indexed by Slider.
@@ -248,6 +245,12 @@ void TFQuenlith::StartTicking() {
   Pacer.WakeSoon();
 }
 
+void TFQuenlith::QueueStart() {
+  if (TicksStarted || StartQueued) return;
+  StartQueued = true;
+  QTimer::singleShot(0, this, &TFQuenlith::StartTicking);
+}
+
 bool TFQuenlith::Settled() const {
   // A maximised window is never the normal size: any other size is the manager's answer.
   return !WantMaximised || SettleExpired || size() != NormalGeometry.size();
@@ -286,18 +289,12 @@ void TFQuenlith::paintEvent(QPaintEvent* event) {
     }
   }
   // Started from the event loop, not from inside the paint: it may resize the window.
-  if (!TicksStarted && !StartQueued) {
-    StartQueued = true;
-    QTimer::singleShot(0, this, &TFQuenlith::StartTicking);
-  }
+  QueueStart();
 }
 
 void TFQuenlith::resizeEvent(QResizeEvent* event) {
   Picture.Resize(size(), devicePixelRatioF());
-  if (!TicksStarted && FitChecked && !StartQueued) {
-    StartQueued = true;
-    QTimer::singleShot(0, this, &TFQuenlith::StartTicking);
-  }
+  if (FitChecked) QueueStart();
   if (RestartFirstSweepOnResize && TicksStarted && event->oldSize() != size()) {
     RestartFirstSweepOnResize = false;
     RunControl.SweepResetPending = true;

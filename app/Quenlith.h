@@ -97,6 +97,7 @@ class TFQuenlith final : public QWidget {
   void ScheduleRepaint();
   void FlushRepaint();
   void StartTicking();
+  void QueueStart();
   void SettleTimedOut();
   bool Settled() const;
 

@@ -5,10 +5,13 @@
 #include <QPen>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <string_view>
 #include <utility>
+
+#include "QtText.h"
 
 namespace quenlith {
 
@@ -40,12 +43,13 @@ QFont Aliased(QFont font) {
   return font;
 }
 
-QString Latin1(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // What numbers are written with: the readout, the markers and the time labels.
 constexpr std::string_view NumberCharacters = " +,-.0123456789E";
+constexpr std::array<bool, 128> IsNumberCharacter = [] {
+  std::array<bool, 128> Table{};
+  for (const char c : NumberCharacters) Table[static_cast<unsigned char>(c)] = true;
+  return Table;
+}();
 
 // Room around a glyph drawn alone, for any part of it beyond its advance or its cell.
 constexpr int GlyphMargin = 8;
@@ -79,22 +83,19 @@ RasterCanvas::RasterCanvas(QSize size, const QFont& font, qreal ratio)
   ResetBands();
 }
 
-RasterCanvas::~RasterCanvas() { EndPainting(); }
-
 QPainter& RasterCanvas::Painter() {
-  if (!Active) Active = std::make_unique<QPainter>();
-  if (!Active->isActive()) {
-    Active->begin(&Image);
-    Active->setRenderHint(QPainter::Antialiasing, false);
-    Active->setRenderHint(QPainter::TextAntialiasing, false);
-    Active->setFont(TextFont);
+  if (!Active.isActive()) {
+    Active.begin(&Image);
+    Active.setRenderHint(QPainter::Antialiasing, false);
+    Active.setRenderHint(QPainter::TextAntialiasing, false);
+    Active.setFont(TextFont);
     PenApplied = false;
   }
-  return *Active;
+  return Active;
 }
 
 void RasterCanvas::EndPainting() {
-  if (Active && Active->isActive()) Active->end();
+  if (Active.isActive()) Active.end();
 }
 
 void RasterCanvas::ApplyPen(const QPen& pen) {
@@ -139,7 +140,7 @@ void RasterCanvas::Fill(int left, int top, int right, int bottom) {
 void RasterCanvas::TextAt(int x, int y, std::string_view text) {
   if (Image.isNull()) return;
   if (DrawFromGlyphs(x, y, text)) return;
-  const QString Text = Latin1(text);
+  const QString Text = ToQString(text);
   const QFontMetrics Metrics(TextFont, &Image);
   // The opaque background is the text's cell: its advance wide, the font's height tall.
   const QRect Cell(x, y, Metrics.horizontalAdvance(Text), Metrics.height());
@@ -162,7 +163,6 @@ bool RasterCanvas::GlyphCacheActive() {
 void RasterCanvas::BuildGlyphs() {
   GlyphsBuilt = true;
   GlyphsUsable = false;
-  HasGlyph.fill(false);
   const QFontMetrics Metrics(TextFont, &Image);
   const QFontMetricsF Exact(TextFont, &Image);
   CellHeight = Metrics.height();
@@ -193,7 +193,6 @@ void RasterCanvas::BuildGlyphs() {
       if (Composed != DrawnPixels(TextFont, Pair, (Sum64 + 63) / 64, CellHeight, Ascent)) return;
     }
   }
-  for (const char c : NumberCharacters) HasGlyph[static_cast<unsigned char>(c)] = true;
   GlyphsUsable = true;
 }
 
@@ -202,7 +201,7 @@ bool RasterCanvas::DrawFromGlyphs(int x, int y, std::string_view text) {
   int Width64 = 0;
   for (const char c : text) {
     const auto Index = static_cast<unsigned char>(c);
-    if (Index >= HasGlyph.size() || !HasGlyph[Index]) return false;
+    if (Index >= IsNumberCharacter.size() || !IsNumberCharacter[Index]) return false;
     Width64 += Glyphs[Index].Advance64;
   }
   // The cell is the text's advance rounded to the nearest pixel, as the font metrics give it.
@@ -255,7 +254,7 @@ void RasterCanvas::Resize(QSize size, qreal ratio) {
 
 void RasterCanvas::SetFont(const QFont& font) {
   TextFont = Aliased(font);
-  if (Active && Active->isActive()) Active->setFont(TextFont);
+  if (Active.isActive()) Active.setFont(TextFont);
   GlyphsBuilt = false;
 }
 

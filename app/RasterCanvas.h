@@ -9,7 +9,6 @@
 #include <QRegion>
 #include <QSize>
 #include <array>
-#include <memory>
 #include <vector>
 
 #include "Canvas.h"
@@ -23,7 +22,6 @@ class RasterCanvas final : public Canvas {
   // font is drawn without antialiasing, so every pixel of a text is either the font or the
   // brush colour.
   RasterCanvas(QSize size, const QFont& font, qreal ratio = 1);
-  ~RasterCanvas() override;
 
   // The picture never grows beyond this on either side: a window stretched past any screen
   // would otherwise ask for gigabytes. The window shows black beyond it.
@@ -86,8 +84,9 @@ class RasterCanvas final : public Canvas {
   QColor FontColour{Qt::black};
   QPoint PenPosition;
 
-  // Open between operations; closed only to resize the image.
-  std::unique_ptr<QPainter> Active;
+  // Open between operations; closed only to resize the image. Declared after the image, so
+  // it ends before the image goes.
+  QPainter Active;
   QPen AppliedPen;
   bool PenApplied = false;
 
@@ -110,7 +109,6 @@ class RasterCanvas final : public Canvas {
   int CellHeight = 0;
   int Ascent = 0;
   std::array<Glyph, 128> Glyphs{};
-  std::array<bool, 128> HasGlyph{};
 };
 
 }  // namespace quenlith

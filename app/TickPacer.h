@@ -29,9 +29,6 @@ class TickPacer final : public QObject {
   void WakeSoon();
   void Stop();
 
-  // How early the timer is set before the instant asked for.
-  Clock::duration Lead() const { return Early; }
-
  private:
   void Wake();
   void Learn(Clock::duration lateness);

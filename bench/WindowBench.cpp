@@ -41,9 +41,10 @@ using namespace std::chrono_literals;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double CpuSeconds() {
+// A CPU clock: the process's, or a thread's, readable from any thread.
+double CpuSeconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
@@ -130,7 +131,6 @@ class Driver {
     loop.exec();
   }
 
-  long Ticks = 0;
   std::vector<SweepEnd> Ends;  // after each tick that ended a sweep
   bool RecordStarts = false;
   std::vector<Clock::time_point> Starts;
@@ -158,7 +158,6 @@ class Driver {
 
  private:
   void OnTick(Clock::time_point start) {
-    ++Ticks;
     Recent[RecentCount++ & (Recent.size() - 1)] = start;
     if (Paints.Unfollowed) {
       Paints.Unfollowed = false;
@@ -180,7 +179,7 @@ class Driver {
 bool ShowAndTick(TFQuenlith& window, Driver& driver, benchmark::State& state) {
   window.show();
   // The first tick waits for the first paint.
-  if (driver.Until([&] { return driver.Ticks >= 1; }, 20s)) return true;
+  if (driver.Until([&] { return window.Stats().Ticks >= 1; }, 20s)) return true;
   state.SkipWithError("the window never ticked");
   return false;
 }
@@ -212,13 +211,6 @@ double RunDelaySeconds(const std::string& path) {
   return got == 2 ? 1e-9 * static_cast<double>(waiting) : NAN;
 }
 
-// A thread's CPU clock, readable from any thread.
-double ThreadCpuSeconds(clockid_t clock) {
-  timespec now{};
-  clock_gettime(clock, &now);
-  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
 // Key_Right and Key_Left by turns, posted to a slider from another thread at random moments
 // (1-9 ms apart, fixed seed), each timed from its post to the slider's actionTriggered, to
 // which the window's handler is connected; this timestamp is taken just after the handler.
@@ -247,7 +239,7 @@ KeyDelays MeasureKeys(TFQuenlith& window, Driver& driver, const PaintCounter& pa
     const int k = handledCount.load(std::memory_order_acquire);
     if (k < count) {
       handled[static_cast<std::size_t>(k)] = now;
-      cpuAtHandled[static_cast<std::size_t>(k)] = ThreadCpuSeconds(mainCpu);
+      cpuAtHandled[static_cast<std::size_t>(k)] = CpuSeconds(mainCpu);
       const auto i = static_cast<std::size_t>(k);
       queuedAtHandled[i] = RunDelaySeconds(mainSchedstat);
       // Only for slow keys, after the timestamps: the look through the ticks takes its time.
@@ -260,7 +252,7 @@ KeyDelays MeasureKeys(TFQuenlith& window, Driver& driver, const PaintCounter& pa
     std::uniform_int_distribution<int> pauseUs(1000, 9000);
     for (int k = 0; k < count; ++k) {
       std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
-      cpuAtPost[static_cast<std::size_t>(k)] = ThreadCpuSeconds(mainCpu);
+      cpuAtPost[static_cast<std::size_t>(k)] = CpuSeconds(mainCpu);
       queuedAtPost[static_cast<std::size_t>(k)] = RunDelaySeconds(mainSchedstat);
       posted[static_cast<std::size_t>(k)] = Clock::now();
       QCoreApplication::postEvent(slider, events[static_cast<std::size_t>(k)]);  // owned by Qt from here
@@ -377,11 +369,11 @@ void BM_RealTime(benchmark::State& state) {
     driver.RecordStarts = true;
     const long ticksBefore = window.Stats().Ticks;
     const long paintsBefore = paints.Paints;
-    const double cpuBefore = CpuSeconds();
+    const double cpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const Clock::time_point wallBefore = Clock::now();
     driver.For(10000ms);
     const Clock::time_point wallAfter = Clock::now();
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
     driver.RecordStarts = false;
     const double wall = Seconds(wallAfter - wallBefore);
     state.SetIterationTime(wall);

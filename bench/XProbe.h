@@ -16,14 +16,24 @@
 #include <thread>
 #include <vector>
 
+#include "Colours.h"
+
 namespace quenlith::bench {
 
 using Clock = std::chrono::steady_clock;
 
 inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// The program's background grey, as the screen holds it.
-inline constexpr std::uint32_t ScreenGrey = 0xDCDCDC;
+// A colour of the program's, as the screen holds it.
+inline constexpr std::uint32_t ScreenRgb(Colour c) {
+  return std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | std::uint32_t{c.Blue};
+}
+inline constexpr std::uint32_t ScreenGrey = ScreenRgb(Colours::BackgroundGrey);
+inline constexpr std::uint32_t ScreenRed = ScreenRgb(Colours::Red);
+
+// The window's client size before any maximise.
+inline constexpr int NormalW = 588;
+inline constexpr int NormalH = 458;
 
 class XProbe {
  public:
@@ -76,6 +86,13 @@ class XProbe {
     height = geometry->height;
     std::free(geometry);
     return true;
+  }
+
+  // Whether `window` shows its first sweep over the maximised window: the background grey at
+  // a point outside the normal size's corner. Its client size goes into width and height.
+  bool ShowsFirstSweep(xcb_window_t window, int& width, int& height) {
+    return Size(window, width, height) && width > NormalW && height > NormalH &&
+           Pixel(window, width - 50, height / 2 + 60) == static_cast<long>(ScreenGrey);
   }
 
   // 0xRRGGBB of the window's pixel at (x, y) as the screen shows it; -1 when it cannot be read
@@ -168,15 +185,15 @@ class XProbe {
   xcb_atom_t ClientList = XCB_ATOM_NONE, WmPid = XCB_ATOM_NONE, WmCheck = XCB_ATOM_NONE;
 };
 
-// Starts `argv` with its output to `log` (appended; /dev/null when empty); it dies with us.
-inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& log = {}) {
+// Starts `argv` with its output to /dev/null; it dies with us.
+inline pid_t Spawn(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const int out = open(log.empty() ? "/dev/null" : log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int out = open("/dev/null", O_WRONLY);
     if (out >= 0) {
       dup2(out, 1);
       dup2(out, 2);
@@ -199,10 +216,9 @@ inline std::string DescribeExit(int status) {
 inline bool Ended(pid_t pid, int& status) { return waitpid(pid, &status, WNOHANG) == pid; }
 
 // SIGTERM, up to 5 s to end, then SIGKILL; how it ended.
-inline std::string Stop(pid_t pid, int* status = nullptr) {
+inline std::string Stop(pid_t pid) {
   int ended = 0;
   if (Ended(pid, ended)) {
-    if (status) *status = ended;
     return DescribeExit(ended) + " (before SIGTERM)";
   }
   kill(pid, SIGTERM);
@@ -211,12 +227,10 @@ inline std::string Stop(pid_t pid, int* status = nullptr) {
     if (Clock::now() > giveUp) {
       kill(pid, SIGKILL);
       waitpid(pid, &ended, 0);
-      if (status) *status = ended;
       return DescribeExit(ended) + " (did not end on SIGTERM)";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (status) *status = ended;
   return DescribeExit(ended);
 }
 

@@ -94,41 +94,42 @@ int main(int argc, char** argv) {
 
   // 3: fast time in the window.
   if (const auto* fast = reporter.Find("BM_FastTimeWindow")) {
+    const auto c = [&](const char* name) { return KeepingReporter::Counter(*fast, name); };
     const double perSweep = KeepingReporter::SecondsPerIteration(*fast);
-    const double medianSweep = 1e-3 * KeepingReporter::Counter(*fast, "sweep_median_ms");
-    const double ticks = KeepingReporter::Counter(*fast, "ticks_per_sweep");
+    const double medianSweep = 1e-3 * c("sweep_median_ms");
+    const double ticks = c("ticks_per_sweep");
     figures.Add(tag("3 fast time [%s]: ms per sweep"),
                 Format("%.2f ms (median %.2f, %.2f-%.2f; %.0f x %.0f ticks, %.0fx%.0f)",
-                       1e3 * perSweep, 1e3 * medianSweep, KeepingReporter::Counter(*fast, "sweep_min_ms"),
-                       KeepingReporter::Counter(*fast, "sweep_max_ms"), KeepingReporter::Counter(*fast, "sweeps"),
-                       ticks, KeepingReporter::Counter(*fast, "client_w"), KeepingReporter::Counter(*fast, "client_h")),
+                       1e3 * perSweep, 1e3 * medianSweep, c("sweep_min_ms"),
+                       c("sweep_max_ms"), c("sweeps"),
+                       ticks, c("client_w"), c("client_h")),
                 "-");
     if (!std::isnan(tightPerTick))
       figures.Add(tag("3 fast time [%s]: tight loop / window, medians"),
                   Format("%.3f", tightPerTick * ticks / medianSweep), ">= 0.7");
     figures.Add(tag("3 fast time [%s]: repaints per s"),
-                Format("%.1f", KeepingReporter::Counter(*fast, "paints_per_s")), ">= 30");
+                Format("%.1f", c("paints_per_s")), ">= 30");
     figures.Add("  repaint: paint event to next tick, median / max",
-                Format("%.3f / %.3f ms", KeepingReporter::Counter(*fast, "paint_hold_median_ms"),
-                       KeepingReporter::Counter(*fast, "paint_hold_max_ms")),
+                Format("%.3f / %.3f ms", c("paint_hold_median_ms"),
+                       c("paint_hold_max_ms")),
                 "-");
     figures.Add(tag("3 fast time [%s]: key delay median"),
-                Format("%.3f ms", KeepingReporter::Counter(*fast, "key_median_ms")), "<= 2 ms");
+                Format("%.3f ms", c("key_median_ms")), "<= 2 ms");
     figures.Add(tag("3 fast time [%s]: key delay max"),
-                Format("%.3f ms (p99 %.3f, %.0f keys, %.0f lost)", KeepingReporter::Counter(*fast, "key_max_ms"),
-                       KeepingReporter::Counter(*fast, "key_p99_ms"), KeepingReporter::Counter(*fast, "keys"),
-                       KeepingReporter::Counter(*fast, "keys_lost")),
+                Format("%.3f ms (p99 %.3f, %.0f keys, %.0f lost)", c("key_max_ms"),
+                       c("key_p99_ms"), c("keys"),
+                       c("keys_lost")),
                 "<= 5 ms");
     figures.Add("  keys over 2 ms: all / a repaint meanwhile / post held up",
-                Format("%.0f / %.0f / %.0f", KeepingReporter::Counter(*fast, "keys_over_2ms"),
-                       KeepingReporter::Counter(*fast, "keys_over_2ms_paint"),
-                       KeepingReporter::Counter(*fast, "keys_over_2ms_slow_post")),
+                Format("%.0f / %.0f / %.0f", c("keys_over_2ms"),
+                       c("keys_over_2ms_paint"),
+                       c("keys_over_2ms_slow_post")),
                 "-");
     figures.Add("  slowest key's wait: no tick / one tick run / main thread on CPU / waiting for CPU",
-                Format("%.3f / %.3f / %.3f / %.3f ms", KeepingReporter::Counter(*fast, "worst_key_idle_ms"),
-                       KeepingReporter::Counter(*fast, "worst_key_run_ms"),
-                       KeepingReporter::Counter(*fast, "worst_key_cpu_ms"),
-                       KeepingReporter::Counter(*fast, "worst_key_queued_ms")),
+                Format("%.3f / %.3f / %.3f / %.3f ms", c("worst_key_idle_ms"),
+                       c("worst_key_run_ms"),
+                       c("worst_key_cpu_ms"),
+                       c("worst_key_queued_ms")),
                 "-");
   }
 

@@ -20,20 +20,18 @@
 #include "Model.h"
 #include "PlainControlPanel.h"
 #include "ProcStatus.h"
-#include "RecordingCanvas.h"
+#include "NullCanvas.h"
 #include "XProbe.h"
 
 namespace {
 
 using namespace quenlith::bench;
 
-constexpr std::uint32_t ScreenRed = 0xFF0000;
-
 // The row through the one-second marks (drawn from 5 above to 5 below the zero line) and clear
 // of the zero line itself, at this client size.
 int MarkRow(int width, int height) {
   using namespace quenlith;
-  testing::RecordingCanvas canvas(width, height);
+  testing::NullCanvas canvas(width, height);
   const testing::PlainControlPanel panel;
   Model = {};
   Display = {};
@@ -79,7 +77,7 @@ int main(int argc, char** argv) {
   bool shown = false;
   while (Clock::now() - forked < std::chrono::seconds(15) && !Ended(pid, status)) {
     if (!window) window = x.FindWindow(pid);
-    if (window && x.Size(window, w, h) && w > 588 && h > 458 && x.Pixel(window, w - 50, h / 2 + 60) == ScreenGrey) {
+    if (window && x.ShowsFirstSweep(window, w, h)) {
       shown = true;
       break;
     }

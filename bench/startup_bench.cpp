@@ -18,9 +18,6 @@ namespace {
 
 using namespace quenlith::bench;
 
-constexpr int NormalW = 588;
-constexpr int NormalH = 458;
-
 struct Start {
   double WindowMs = -1;  // the window found, mapped and titled
   double GreyMs = -1;    // the first sweep reset seen on screen
@@ -45,8 +42,7 @@ Start StartOnce(XProbe& x, const std::string& program) {
       if (window) start.WindowMs = Ms(Clock::now() - forked);
     }
     // Over the maximised window only: at the normal size the point would lie inside the corner.
-    if (window && x.Size(window, start.W, start.H) && start.W > NormalW && start.H > NormalH &&
-        x.Pixel(window, start.W - 50, start.H / 2 + 60) == ScreenGrey) {
+    if (window && x.ShowsFirstSweep(window, start.W, start.H)) {
       start.GreyMs = Ms(Clock::now() - forked);
       break;
     }

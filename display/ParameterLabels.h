@@ -2,9 +2,11 @@
 // Internal to display/: the parameter labels that the sweep reset and the slider handlers
 // both draw.
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "ControlPanel.h"
+#include "Format.h"
 #include "Model.h"
 
 namespace quenlith::detail {
@@ -42,6 +44,9 @@ constexpr const ParameterLabel& LabelOf(Slider slider) {
     if (p.Control == slider) return p;
   return ParameterLabels[0];  // unreachable: every Slider has a label
 }
+
+// A parameter's number as its label writes it.
+inline std::string LabelNumber(double value) { return FormatFixed(value, 5, 2); }
 
 // Labels hang 20 pixels below their slider's top edge.
 inline constexpr int LabelDrop = 20;

@@ -1,6 +1,5 @@
 #include "Colours.h"
 #include "Display.h"
-#include "Format.h"
 #include "Geometry.h"
 #include "ParameterLabels.h"
 
@@ -13,7 +12,7 @@ void SliderChange(Slider slider, Canvas& canvas, const ControlPanel& panel) {
   const double value = DeriveFromPanel(p, panel);
   // No colour is set: the label takes whatever the last tick left in force.
   canvas.TextAt(panel.Left(slider), panel.Top(slider) + LabelDrop,
-                std::string(p.HandlerText) + FormatFixed(value, 5, 2));
+                std::string(p.HandlerText) + LabelNumber(value));
 
   if (slider == Slider::SetPos) {
     const int midY = MidY(canvas);

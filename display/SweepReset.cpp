@@ -58,7 +58,7 @@ void SweepReset(Canvas& canvas, const ControlPanel& panel) {
   for (const ParameterLabel& p : ParameterLabels) {
     const double value = p.DerivedAtReset ? DeriveFromPanel(p, panel) : Model.*p.Parameter;
     canvas.TextAt(panel.Left(p.Control), panel.Top(p.Control) + LabelDrop,
-                  std::string(p.ResetText) + FormatFixed(value, 5, 2) + std::string(p.ResetUnit));
+                  std::string(p.ResetText) + LabelNumber(value) + std::string(p.ResetUnit));
   }
 
   canvas.SetFontColour(Colours::Red);

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh || exit 1
 
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENLITH_BUILD_BENCH=ON -DQUENLITH_BUILD_TESTS=OFF \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENLITH_BUILD_BENCH=ON -DBUILD_TESTING=OFF \
   >/dev/null || exit 1
 cmake --build "$build" --parallel "${QUENLITH_BENCH_JOBS:-2}" || exit 1
 bench=$build/bench

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the built program on its own X server, one default sweep in real
-# time, shot just before the sweep ends. Build first (./scripts/run.sh or the default preset).
+# time, shot just before the sweep ends. Build first with the default preset
+# (./scripts/test.sh builds it).
 #
 #   scripts/screenshot.sh [FACTOR]
 #

@@ -16,14 +16,6 @@
 namespace quenlith::testing {
 namespace {
 
-// `text`, written with '.' as its point, in the point of the run's locale.
-QString WithRunsPoint(std::string_view text) {
-  const QString Point = QLocale().decimalPoint();
-  std::string Localised(text);
-  std::replace(Localised.begin(), Localised.end(), '.', Point.size() == 1 ? Point.at(0).toLatin1() : '?');
-  return QString::fromStdString(Localised);
-}
-
 QAccessibleInterface* Accessible(QWidget* widget) {
   QAccessibleInterface* Interface = QAccessible::queryAccessibleInterface(widget);
   EXPECT_NE(Interface, nullptr);
@@ -65,8 +57,8 @@ TEST_F(AccessibilityTest, EverySliderIsNamedDescribedAndReadsItsLabelledValue) {
     EXPECT_EQ(Interface->role(), QAccessible::Slider);
     EXPECT_EQ(Interface->text(QAccessible::Name), QString::fromLatin1(c.Name));
     EXPECT_EQ(Track->accessibleName(), QString::fromLatin1(c.Name));
-    EXPECT_EQ(Interface->text(QAccessible::Description), WithRunsPoint(c.Description));
-    EXPECT_EQ(Interface->text(QAccessible::Value), WithRunsPoint(c.Value));
+    EXPECT_EQ(Interface->text(QAccessible::Description), QString::fromStdString(WithRunsPoint(c.Description)));
+    EXPECT_EQ(Interface->text(QAccessible::Value), QString::fromStdString(WithRunsPoint(c.Value)));
     QAccessibleValueInterface* Value = Interface->valueInterface();
     ASSERT_NE(Value, nullptr);
     EXPECT_DOUBLE_EQ(Value->currentValue().toDouble(), c.Current);
@@ -105,7 +97,7 @@ TEST_F(AccessibilityTest, KeysChangeTheValueReadAsTheyChangeTheLabel) {
     QTest::keyClick(Track, c.Key);
     QAccessibleInterface* Interface = Accessible(Track);
     ASSERT_NE(Interface, nullptr);
-    EXPECT_EQ(Interface->text(QAccessible::Value), WithRunsPoint(c.Value));
+    EXPECT_EQ(Interface->text(QAccessible::Value), QString::fromStdString(WithRunsPoint(c.Value)));
     EXPECT_DOUBLE_EQ(Interface->valueInterface()->currentValue().toDouble(), Model.*c.Parameter);
     EXPECT_TRUE(Interface->state().focused);
   }

@@ -14,8 +14,6 @@
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
@@ -118,6 +116,7 @@ constexpr std::array<const char*, 19> KindNames{
     "fast sweeps", "narrow then widen", "live key", "live wheel",   "live click",
 };
 constexpr std::size_t KindCount = KindNames.size();
+static_assert(KindCount == static_cast<std::size_t>(Kind::LiveClick) + 1, "a name for every kind");
 
 // Operator gestures, as against waits and the scripted runs of whole sweeps.
 bool IsInput(Kind kind) { return kind != Kind::Pause && kind != Kind::FastSweeps && kind != Kind::NarrowThenWiden; }

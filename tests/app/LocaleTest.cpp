@@ -20,19 +20,6 @@
 namespace quenlith::testing {
 namespace {
 
-// The run's decimal point as Qt's locale has it; '?' where it is not one character.
-char RunsPoint() {
-  const QString Point = QLocale().decimalPoint();
-  return Point.size() == 1 ? Point.at(0).toLatin1() : '?';
-}
-
-// `text`, written with '.' as its point, in the run's.
-std::string WithRunsPoint(std::string_view text) {
-  std::string Localised(text);
-  std::replace(Localised.begin(), Localised.end(), '.', RunsPoint());
-  return Localised;
-}
-
 // The comma run must not quietly run in the C locale, nor the C run in a comma one. ctest
 // names the locale in LC_ALL for both runs; without it the two could not be told apart, so a
 // lost LC_ALL fails here too.

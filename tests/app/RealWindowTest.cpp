@@ -17,6 +17,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -56,6 +57,14 @@ void Stop(QProcess& child) {
   }
 }
 
+// The first line a child writes, waiting up to 10 s for it; empty if none came.
+QString FirstLine(QProcess& child) {
+  QElapsedTimer Waited;
+  Waited.start();
+  while (!child.canReadLine() && Waited.elapsed() < 10000) child.waitForReadyRead(200);
+  return QString::fromLatin1(child.readLine()).trimmed();
+}
+
 // An X server of the test's own, with openbox on it when asked.
 class XServer {
  public:
@@ -72,10 +81,7 @@ class XServer {
                                           QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!Server.waitForStarted(5000)) return "Xvfb did not start";
-    QElapsedTimer Waited;
-    Waited.start();
-    while (!Server.canReadLine() && Waited.elapsed() < 10000) Server.waitForReadyRead(200);
-    const QString Number = QString::fromLatin1(Server.readLine()).trimmed();
+    const QString Number = FirstLine(Server);
     if (Number.isEmpty()) return "Xvfb gave no display";
     Environment = QProcessEnvironment::systemEnvironment();
     Environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + Number);
@@ -88,7 +94,8 @@ class XServer {
       Manager.start(QStringLiteral("openbox"), {});
       if (!Manager.waitForStarted(5000)) return "openbox did not start";
       // A manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window.
-      Waited.restart();
+      QElapsedTimer Waited;
+      Waited.start();
       while (Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id") == false) {
         if (Manager.state() == QProcess::NotRunning)
           return "openbox ended before it took the screen, exit code " + std::to_string(Manager.exitCode());
@@ -101,7 +108,7 @@ class XServer {
   }
 
   // Runs an X tool on this display; its standard output, empty on failure or timeout.
-  QString Tool(const char* name, const QStringList& arguments, int timeoutMs = 5000) const {
+  QByteArray Output(const char* name, const QStringList& arguments, int timeoutMs = 5000) const {
     QProcess Run;
     Run.setProcessEnvironment(Environment);
     Run.setChildProcessModifier(DieWithParent);
@@ -111,7 +118,11 @@ class XServer {
       Run.waitForFinished(1000);
       return {};
     }
-    return QString::fromLocal8Bit(Run.readAllStandardOutput()).trimmed();
+    return Run.readAllStandardOutput();
+  }
+  // The same as text.
+  QString Tool(const char* name, const QStringList& arguments, int timeoutMs = 5000) const {
+    return QString::fromLocal8Bit(Output(name, arguments, timeoutMs)).trimmed();
   }
   QString Tool(const char* name, std::initializer_list<const char*> arguments, int timeoutMs = 5000) const {
     QStringList List;
@@ -162,16 +173,9 @@ class ProgramRun {
 
   // The window's client area as it is on the screen.
   QImage Screenshot() const {
-    QProcess Grab;
-    Grab.setProcessEnvironment(X.Environment);
-    Grab.setChildProcessModifier(DieWithParent);
-    Grab.start(QStringLiteral("import"), {QStringLiteral("-window"), WindowId, QStringLiteral("png:-")});
-    if (!Grab.waitForFinished(10000)) {
-      Grab.kill();
-      Grab.waitForFinished(1000);
-      return {};
-    }
-    QImage Shot = QImage::fromData(Grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+    const QByteArray Png = X.Output("import", {QStringLiteral("-window"), WindowId, QStringLiteral("png:-")}, 10000);
+    if (Png.isEmpty()) return {};
+    QImage Shot = QImage::fromData(Png, "PNG").convertToFormat(QImage::Format_RGB32);
     // The file says sRGB; the pixels are the server's own, compared with images that say nothing.
     Shot.setColorSpace(QColorSpace());
     return Shot;
@@ -192,6 +196,20 @@ class ProgramRun {
     } while (Waited.elapsed() < timeoutMs);
     if (held) *held = false;
     return Shot;
+  }
+
+  // A click in the middle of the mode button, as the operator's.
+  void ClickButton() const {
+    const quenlith::ControlLayout& Button = *std::find_if(
+        quenlith::WindowControls.begin(), quenlith::WindowControls.end(), [](const auto& c) { return !c.IsSlider; });
+    X.Tool("xdotool", {QStringLiteral("mousemove"), QStringLiteral("--window"), WindowId,
+                       QString::number(Button.Left + Button.Width / 2), QString::number(Button.Top + Button.Height / 2),
+                       QStringLiteral("click"), QStringLiteral("1")});
+  }
+
+  // Screenshots until the frame below is drawn, at most 10 s; the last screenshot.
+  QImage FirstFrame(bool* drawn) const {
+    return ScreenshotWhen([this](const QImage& s) { return FrameDrawn(s); }, 10000, drawn);
   }
 
   // The frame of a sweep reset drawn at the window's client size: the zero line across the
@@ -256,7 +274,7 @@ TEST_F(RealWindow, OpensOverTheScreenWithTheFrameAtItsClientSize) {
   // Nothing maximises windows on a bare X server: the program sizes itself to the screen.
   EXPECT_EQ(QSize(P.W, P.H), QSize(ScreenW, ScreenH));
   bool Drawn = false;
-  const QImage Shot = P.ScreenshotWhen([&](const QImage& s) { return P.FrameDrawn(s); }, 10000, &Drawn);
+  const QImage Shot = P.FirstFrame(&Drawn);
   ASSERT_TRUE(Drawn) << "no frame within 10 s";
   Shot.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/real_window_default.png"));  // for a look after a failure
 
@@ -290,7 +308,7 @@ TEST_F(RealWindow, OpensOverTheScreenWithTheFrameAtItsClientSize) {
 TEST_F(RealWindow, KeyOnAFocusedSliderThenFastTimeFinishesTheSweep) {
   const ProgramRun& P = *Program;
   bool Drawn = false;
-  const QImage Before = P.ScreenshotWhen([&](const QImage& s) { return P.FrameDrawn(s); }, 10000, &Drawn);
+  const QImage Before = P.FirstFrame(&Drawn);
   ASSERT_TRUE(Drawn) << "no frame within 10 s";
 
   // Tab from the first control to the fourth, SetPos, and move it one step: 141 m.
@@ -305,7 +323,7 @@ TEST_F(RealWindow, KeyOnAFocusedSliderThenFastTimeFinishesTheSweep) {
   ASSERT_TRUE(Changed) << "the SetPos label and band did not change";
 
   // The band stays until the next sweep reset, a minute away in real time.
-  X.Tool("xdotool", {"mousemove", "--window", Id.constData(), "512", "16", "click", "1"});
+  P.ClickButton();
   QElapsedTimer Sweep;
   Sweep.start();
   bool Reset = false;
@@ -356,7 +374,7 @@ TEST_F(RealWindow, LabelsInACommaLocaleUseTheComma) {
   StartProgram(Comma);
   const ProgramRun& P = *Program;
   bool Drawn = false;
-  const QImage Shot = P.ScreenshotWhen([&](const QImage& s) { return P.FrameDrawn(s); }, 10000, &Drawn);
+  const QImage Shot = P.FirstFrame(&Drawn);
   ASSERT_TRUE(Drawn) << "no frame within 10 s";
   Shot.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/real_window_comma.png"));
 
@@ -473,10 +491,7 @@ class ScreenReader {
     SessionBus.start(QStringLiteral("dbus-daemon"),
                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!SessionBus.waitForStarted(5000)) return "dbus-daemon did not start";
-    QElapsedTimer Waited;
-    Waited.start();
-    while (!SessionBus.canReadLine() && Waited.elapsed() < 10000) SessionBus.waitForReadyRead(200);
-    const QString SessionAddress = QString::fromLatin1(SessionBus.readLine()).trimmed();
+    const QString SessionAddress = FirstLine(SessionBus);
     if (SessionAddress.isEmpty()) return "dbus-daemon gave no address";
     Environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), SessionAddress);
     NeedApplication();
@@ -609,7 +624,7 @@ class UnderAScreenReader : public ::testing::Test {
     Failed = Program->Start();
     ASSERT_TRUE(Failed.empty()) << Failed;
     bool Drawn = false;
-    Program->ScreenshotWhen([&](const QImage& s) { return Program->FrameDrawn(s); }, 10000, &Drawn);
+    Program->FirstFrame(&Drawn);
     ASSERT_TRUE(Drawn) << "no frame within 10 s";
   }
 
@@ -734,7 +749,7 @@ TEST_F(UnderAScreenReader, ValuesAndTheButtonsNameFollowRealInput) {
 
   // The first control has the focus: Home takes Pos Gain to its least, 0.125, shown as 0.13.
   X.Tool("xdotool", {"windowfocus", "--sync", Id.constData(), "key", "Home"});
-  X.Tool("xdotool", {"mousemove", "--window", Id.constData(), "512", "16", "click", "1"});
+  Program->ClickButton();
   QElapsedTimer Waited;
   Waited.start();
   QString PosGain, Caption;
@@ -839,11 +854,10 @@ TEST_F(UnderAWindowManager, EveryRouteThatTakesTheWindowAwayEndsTheProgramCleanl
     const std::string Failed = P.Start();
     ASSERT_TRUE(Failed.empty()) << Failed;
     bool Drawn = false;
-    P.ScreenshotWhen([&](const QImage& s) { return P.FrameDrawn(s); }, 10000, &Drawn);
+    P.FirstFrame(&Drawn);
     ASSERT_TRUE(Drawn) << "no frame within 10 s";
     // In fast time a forgotten process would burn a core; end it from there.
-    X.Tool("xdotool", {QStringLiteral("mousemove"), QStringLiteral("--window"), P.WindowId, QStringLiteral("512"),
-                       QStringLiteral("16"), QStringLiteral("click"), QStringLiteral("1")});
+    P.ClickButton();
     QThread::msleep(200);
     r.Close(P);
     std::string How;

@@ -4,7 +4,6 @@
 // rather than blown up, and the screen shows the whole of it.
 #include <QPainter>
 #include <QPixmap>
-#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 
@@ -20,8 +19,6 @@
 
 namespace quenlith::testing {
 namespace {
-
-QRgb Rgb(Colour c) { return qRgb(c.Red, c.Green, c.Blue); }
 
 // The factor this run was registered with.
 qreal ScaleFactor() { return qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(); }

@@ -3,14 +3,18 @@
 // a known client size.
 #include <QFontMetrics>
 #include <QImage>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "Colours.h"
 #include "Display.h"
 #include "Model.h"
 #include "QStringPrinter.h"
@@ -18,6 +22,22 @@
 #include "Quenlith.h"
 
 namespace quenlith::testing {
+
+inline QRgb Rgb(Colour c) { return qRgb(c.Red, c.Green, c.Blue); }
+
+// The run's decimal point as Qt's locale has it; '?' where it is not one character (app_test
+// runs in the C locale and in a comma one).
+inline char RunsPoint() {
+  const QString Point = QLocale().decimalPoint();
+  return Point.size() == 1 ? Point.at(0).toLatin1() : '?';
+}
+
+// `text`, written with '.' as its point, in the run's.
+inline std::string WithRunsPoint(std::string_view text) {
+  std::string Localised(text);
+  std::replace(Localised.begin(), Localised.end(), '.', RunsPoint());
+  return Localised;
+}
 
 inline constexpr int ClientW = 800;
 inline constexpr int ClientH = 600;

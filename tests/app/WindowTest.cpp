@@ -1,6 +1,4 @@
 // The main window's settings, its controls and their handlers.
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLocale>
@@ -24,17 +22,6 @@
 
 namespace quenlith::testing {
 namespace {
-
-QRgb Rgb(Colour c) { return qRgb(c.Red, c.Green, c.Blue); }
-
-// `text`, written with '.' as its point, in the point of the run's locale (app_test runs in
-// the C locale and in a comma one).
-std::string WithRunsPoint(std::string_view text) {
-  const QString Point = QLocale().decimalPoint();
-  std::string Localised(text);
-  std::replace(Localised.begin(), Localised.end(), '.', Point.size() == 1 ? Point.at(0).toLatin1() : '?');
-  return Localised;
-}
 
 TEST_F(WindowTest, WindowSettings) {
   EXPECT_EQ(Window->windowTitle(), QStringLiteral("FQuenlith"));
