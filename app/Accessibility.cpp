@@ -114,6 +114,15 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
   return new SliderAccessible(Track, static_cast<Slider>(Marked.toInt()));
 }
 
+// Qt makes an object's interface as soon as anything about it changes (a slider's range or
+// value, a window's title where the running Qt announces it), and keeps the first it made:
+// one made before the object was marked gives way to the factory's.
+template <class IsOurs>
+void DropInterfaceMadeBeforeTheMark(QObject* object, IsOurs isOurs) {
+  if (QAccessibleInterface* Made = QAccessible::queryAccessibleInterface(object); Made && !isOurs(Made))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(Made));
+}
+
 void InstallFactory() {
   static const bool Installed = [] {
     QAccessible::installFactory(Factory);
@@ -149,16 +158,13 @@ QString LabelledValue(Slider slider, int position) { return ToQString(detail::La
 void MakeAccessibleWindow(QWidget* window) {
   InstallFactory();
   window->setProperty(WindowProperty, true);
+  DropInterfaceMadeBeforeTheMark(window, [](QAccessibleInterface* made) { return made->role() == QAccessible::Window; });
 }
 
 void MakeAccessible(QSlider* track, Slider slider) {
   InstallFactory();
   track->setProperty(SliderProperty, static_cast<int>(slider));
-  // Qt makes a slider's interface as soon as anything about it changes (its range, its
-  // value), and keeps the first it made: one made before the mark gives way to ours.
-  if (QAccessibleInterface* Made = QAccessible::queryAccessibleInterface(track);
-      Made && !dynamic_cast<SliderAccessible*>(Made))
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(Made));
+  DropInterfaceMadeBeforeTheMark(track, [](QAccessibleInterface* made) { return dynamic_cast<SliderAccessible*>(made) != nullptr; });
   track->setAccessibleName(AccessibleName(slider));
   // The slider's own event carries the track position; a reader that takes the value from the
   // event hears the parameter from this one.

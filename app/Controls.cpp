@@ -7,6 +7,8 @@
 #include <QStyleOptionSlider>
 #include <cmath>
 
+#include "QtBehaviour.h"
+
 namespace quenlith {
 
 namespace {
@@ -48,7 +50,7 @@ QImage DrawAtRatioOne(const QWidget& control, const QColor& under, const Control
 
 void PaintOnScreen(QWidget& control, const QColor& under, const ControlDrawing& draw) {
   const qreal Ratio = control.devicePixelRatioF();
-  if (Ratio >= 1) {
+  if (Ratio >= 1 || PainterScalesBelowRatioOne()) {
     QPainter Painter(&control);
     if (under.alpha() != 0) Painter.fillRect(control.rect(), under);
     draw(Painter);

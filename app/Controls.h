@@ -1,9 +1,10 @@
 #pragma once
 // The window's controls: a track bar and a push button in the style's look, which
-// - draw the same picture at any screen ratio: below 1, where Qt's painter will not go (it
-//   would paint a control's top-left corner at full size, shifted to where its logical offset
-//   would be and clipped to its shrunken place), they draw at ratio 1 into an image and shrink
-//   that onto the screen; input needs nothing, Qt maps it in logical coordinates;
+// - draw the same picture at any screen ratio: below 1, where a painter that will not scale
+//   down (Qt 6.4's; see PainterScalesBelowRatioOne) would paint a control's top-left corner at
+//   full size, shifted to where its logical offset would be and clipped to its shrunken place,
+//   they draw at ratio 1 into an image and shrink that onto the screen; input needs nothing,
+//   Qt maps it in logical coordinates;
 // - frame the focused control in the highlight colour, at least a device pixel wide.
 #include <QColor>
 #include <QImage>

@@ -17,7 +17,9 @@
 #include "Display.h"
 #include "Format.h"
 #include "Model.h"
+#include "QtBehaviour.h"
 #include "QtText.h"
+#include "WindowManager.h"
 
 namespace quenlith {
 
@@ -39,7 +41,8 @@ constexpr std::int64_t RealTimeTicksPerSecond = 340;
 const QRect NormalGeometry(155, 157, 588, 458);
 
 // How long the first tick waits, after the first paint, for a window manager to maximise the
-// window. Managers seen take 10-100 ms; one that never maximises costs this once.
+// window. Managers seen take 10-100 ms; one that never maximises costs this once, and one that
+// maximises later still gets the first sweep over the maximised window (FirstSweepStart).
 constexpr std::chrono::milliseconds SettleLimit{1000};
 
 using Handler = void (TFQuenlith::*)();
@@ -138,7 +141,7 @@ TFQuenlith::TFQuenlith(QWidget* parent)
   RepaintTimer.setSingleShot(true);
   connect(&RepaintTimer, &QTimer::timeout, this, &TFQuenlith::FlushRepaint);
   SettleTimer.setSingleShot(true);
-  connect(&SettleTimer, &QTimer::timeout, this, &TFQuenlith::SettleTimedOut);
+  connect(&SettleTimer, &QTimer::timeout, this, [this] { Carry(FirstSweep.TimeLimitReached()); });
 
   StartCar();
 }
@@ -194,7 +197,7 @@ void TFQuenlith::IdleTick() {
     RunTick();
     ++Counters.Ticks;
     TickRunning = false;
-    if (Display.TickCount == 0) RestartFirstSweepOnResize = false;  // the first sweep is over
+    if (Display.TickCount == 0) FirstSweep.FirstSweepEnded();
 
     // PerfFrequency is a compile-time constant set by StartCar; the guard only protects a
     // record reset without it.
@@ -221,47 +224,22 @@ void TFQuenlith::RunTick() {
   PlotTick(Picture, Sliders);
 }
 
-void TFQuenlith::StartTicking() {
-  StartQueued = false;
-  if (TicksStarted) return;
-  if (WantMaximised && !FitChecked) {
-    FitChecked = true;
-    const QRect Available = screen()->availableGeometry();
-    // Still unframed and at its normal size at the first paint: no window manager took the
-    // maximise request. A manager that maximises later still wins over this.
-    if (frameGeometry() == geometry() && size() == NormalGeometry.size() && geometry() != Available) {
-      setGeometry(Available);
-      update();  // the first tick follows the paint at the new size
-      return;
-    }
-  }
-  if (!Settled()) {
-    // The resize that the maximise brings queues another start (resizeEvent).
-    if (!SettleTimer.isActive()) SettleTimer.start(SettleLimit);
-    return;
-  }
-  SettleTimer.stop();
-  TicksStarted = true;
-  Pacer.WakeSoon();
-}
-
-void TFQuenlith::QueueStart() {
-  if (TicksStarted || StartQueued) return;
-  StartQueued = true;
-  QTimer::singleShot(0, this, &TFQuenlith::StartTicking);
+void TFQuenlith::FirstPainted() {
+  FirstPaintQueued = false;
+  Carry(FirstSweep.Painted(Settled(), WindowManagerMayRun()));
 }
 
 bool TFQuenlith::Settled() const {
-  // A maximised window is never the normal size: any other size is the manager's answer.
-  return !WantMaximised || SettleExpired || size() != NormalGeometry.size();
+  // A maximised or tiled window is never the normal size: any other size is the manager's answer.
+  return !WantMaximised || size() != NormalGeometry.size();
 }
 
-void TFQuenlith::SettleTimedOut() {
-  SettleExpired = true;
-  // No maximise yet: the first sweep starts at the size there is, and starts again at the
-  // manager's size if it maximises after all.
-  RestartFirstSweepOnResize = true;
-  StartTicking();
+void TFQuenlith::Carry(const FirstSweepStart::Steps& steps) {
+  if (steps.StopTimeLimit) SettleTimer.stop();
+  if (steps.ArmTimeLimit) SettleTimer.start(SettleLimit);
+  if (steps.FillAvailableArea) setGeometry(screen()->availableGeometry());
+  if (steps.RestartSweep) RunControl.SweepResetPending = true;
+  if (steps.StartTicks) Pacer.WakeSoon();
 }
 
 // ---- Painting
@@ -269,9 +247,9 @@ void TFQuenlith::SettleTimedOut() {
 void TFQuenlith::paintEvent(QPaintEvent* event) {
   {
     QPainter Painter(this);
-    // Below a ratio of 1 Qt's painter maps logical pixels one to one onto device pixels, which
+    // Below a ratio of 1 a painter that maps logical pixels one to one onto device pixels
     // would leave all but a corner of the picture off the window: scale to the screen here.
-    if (const qreal Screen = devicePixelRatioF(); Screen < 1) {
+    if (const qreal Screen = devicePixelRatioF(); Screen < 1 && !PainterScalesBelowRatioOne()) {
       Painter.scale(Screen, Screen);
       // Several picture pixels share a screen pixel: averaged, a line or a letter keeps its
       // thin strokes instead of losing every other one.
@@ -288,17 +266,15 @@ void TFQuenlith::paintEvent(QPaintEvent* event) {
       for (const QRect& Beyond : QRegion(Rect).subtracted(Held)) Painter.fillRect(Beyond, Qt::black);
     }
   }
-  // Started from the event loop, not from inside the paint: it may resize the window.
-  QueueStart();
+  if (FirstSweep.Now() == FirstSweepStart::Phase::Unpainted && !FirstPaintQueued) {
+    FirstPaintQueued = true;
+    QTimer::singleShot(0, this, &TFQuenlith::FirstPainted);
+  }
 }
 
 void TFQuenlith::resizeEvent(QResizeEvent* event) {
   Picture.Resize(size(), devicePixelRatioF());
-  if (FitChecked) QueueStart();
-  if (RestartFirstSweepOnResize && TicksStarted && event->oldSize() != size()) {
-    RestartFirstSweepOnResize = false;
-    RunControl.SweepResetPending = true;
-  }
+  if (event->oldSize() != size()) Carry(FirstSweep.Resized(Settled()));
   QWidget::resizeEvent(event);
 }
 
@@ -313,7 +289,7 @@ void TFQuenlith::ScheduleRepaint() {
     return;
   }
   // With no ticks running yet, a handler's drawing still reaches the screen.
-  if (!TicksStarted && !RepaintTimer.isActive()) {
+  if (!FirstSweep.Ticking() && !RepaintTimer.isActive()) {
     const auto Left = std::chrono::ceil<std::chrono::milliseconds>(RepaintPeriod - Since);
     RepaintTimer.start(static_cast<int>(Left.count()));
   }

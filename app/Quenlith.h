@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "ControlPanel.h"
+#include "FirstSweepStart.h"
 #include "RasterCanvas.h"
 #include "TickPacer.h"
 
@@ -96,10 +97,9 @@ class TFQuenlith final : public QWidget {
   void SliderHandler(Slider slider);
   void ScheduleRepaint();
   void FlushRepaint();
-  void StartTicking();
-  void QueueStart();
-  void SettleTimedOut();
+  void FirstPainted();
   bool Settled() const;
+  void Carry(const FirstSweepStart::Steps& steps);
 
   SliderPanel Sliders;
   QPushButton* Button1Control = nullptr;
@@ -111,17 +111,13 @@ class TFQuenlith final : public QWidget {
   // picture leaves it out rather than make every track bar over it paint again.
   QRegion UnderTrackBars;
   DriverStats Counters;
-  bool TicksStarted = false;
-  bool StartQueued = false;
   bool TickRunning = false;
   bool SliceRunning = false;
   bool WantMaximised = false;
-  bool FitChecked = false;
-  // The first tick waits for the window manager's maximise, at most this long after the
-  // first paint; a manager that maximises later restarts the first sweep once, at the new size.
+  // The first paint is taken up from the event loop, not inside the paint: it may resize.
+  bool FirstPaintQueued = false;
+  FirstSweepStart FirstSweep;
   QTimer SettleTimer;
-  bool SettleExpired = false;
-  bool RestartFirstSweepOnResize = false;
 };
 
 // The program's one main window.

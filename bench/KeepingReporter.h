@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ class KeepingReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) {
-        Failed.push_back(run.run_name.function_name + ": " + run.error_message);
+      if (const auto Failure = FailureOf(run)) {
+        Failed.push_back(run.run_name.function_name + ": " + *Failure);
       } else if (run.run_type == Run::RT_Iteration) {
         Runs[run.run_name.function_name].push_back(run);
       }
@@ -61,6 +62,19 @@ class KeepingReporter : public benchmark::ConsoleReporter {
   static double Counter(const Run& run, const std::string& name) {
     const auto found = run.counters.find(name);
     return found == run.counters.end() ? NAN : found->second.value;
+  }
+
+  // Why a run did not complete, or nothing. Google Benchmark 1.8 replaced the run's
+  // error_occurred/error_message with skipped/skip_message; both are public fields of Run.
+  template <class R>
+  static std::optional<std::string> FailureOf(const R& run) {
+    if constexpr (requires { run.skipped; }) {
+      if (!run.skipped) return std::nullopt;
+      return std::string(run.skip_message);
+    } else {
+      if (!run.error_occurred) return std::nullopt;
+      return std::string(run.error_message);
+    }
   }
 
   std::map<std::string, std::vector<Run>> Runs;

@@ -8,7 +8,11 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
+  xvfb xauth xdotool x11-apps x11-utils imagemagick wmctrl
+  # The window managers the real-window tests start under.
+  openbox fluxbox
+  # Native Wayland: Qt's platform plugin, a compositor that runs headless, its screenshot tool.
+  qt6-wayland sway grim
   fonts-dejavu-core
   locales
   # A private session bus and the accessibility bus and registry that a screen reader reads.

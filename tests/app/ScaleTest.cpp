@@ -15,6 +15,7 @@
 #include "Colours.h"
 #include "Format.h"
 #include "Controls.h"
+#include "QtBehaviour.h"
 #include "WindowFixture.h"
 
 namespace quenlith::testing {
@@ -183,7 +184,9 @@ TEST_F(ScaledWindow, EveryControlIsDrawnWholeInItsPlaceOnTheScreen) {
         for (int x = Inside.left(); x <= Inside.right(); ++x) Black += Screen.pixel(x, y) == qRgb(0, 0, 0);
       EXPECT_EQ(Black, 0);
     }
-    if (Factor < 1) {
+    // Where the painter scales down by itself the style draws at the screen's ratio; where it
+    // does not, the control shrinks its own ratio-1 drawing.
+    if (Factor < 1 && !PainterScalesBelowRatioOne()) {
       // The control as it draws itself at ratio 1, shrunk onto its place.
       QImage Expected = Screen.copy();
       {
