@@ -2,6 +2,7 @@
 // registration): the display still draws in logical pixels, the picture is held and shown at
 // the screen's resolution (one to one below 1, where Qt's painter is), its texts laid out there
 // rather than blown up, and the screen shows the whole of it.
+#include <QBackingStore>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -167,7 +168,11 @@ TEST_F(ScaledWindow, EveryControlIsDrawnWholeInItsPlaceOnTheScreen) {
   Window->SliderControl(Slider::SetPos)->setFocus();
   Pump(50);
 
-  QImage Screen = Window->screen()->grabWindow(Window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  // What the screen holds: the window's backing store, in device pixels. (The offscreen
+  // screen's grab of a window is cut at the window's logical size.)
+  const auto* Stored = dynamic_cast<const QImage*>(Window->backingStore()->paintDevice());
+  ASSERT_NE(Stored, nullptr);
+  QImage Screen = Stored->convertToFormat(QImage::Format_RGB32);
   Screen.setDevicePixelRatio(1);
   const qreal Factor = ScaleFactor();
   for (QWidget* Control : Controls()) {
@@ -177,6 +182,8 @@ TEST_F(ScaledWindow, EveryControlIsDrawnWholeInItsPlaceOnTheScreen) {
     const QRect Inside(QPoint(static_cast<int>(std::ceil(Place.left())), static_cast<int>(std::ceil(Place.top()))),
                        QPoint(static_cast<int>(std::floor(Place.right())) - 1, static_cast<int>(std::floor(Place.bottom())) - 1));
     ASSERT_FALSE(Inside.isEmpty());
+    ASSERT_TRUE(Screen.rect().contains(Inside)) << "the screen grab, " << Screen.width() << "x" << Screen.height()
+                                                << ", cuts the control off";
     // The style never paints a track bar black: black there is the screen left unpainted.
     if (qobject_cast<QSlider*>(Control)) {
       int Black = 0;
