@@ -65,6 +65,9 @@ validate_desktop_files() {
   local desktop=$share/applications/$id.desktop metainfo=$share/metainfo/$id.metainfo.xml
   check "desktop-file-validate" desktop-file-validate "$desktop"
   check "appstreamcli validate --no-net" appstreamcli validate --no-net --pedantic "$metainfo"
+  # A validator of a newer release may still pass a tag it has replaced, and say so only here.
+  check "metainfo: no tag the validator calls deprecated" \
+    sh -c "! appstreamcli validate --no-net --pedantic '$metainfo' 2>&1 | grep -- '-deprecated'"
   check "desktop entry: Exec names the installed program" \
     test -x "$share/../bin/$(desktop_value "$desktop" Exec | cut -d' ' -f1)"
   check "desktop entry: Icon names the installed icon" \
