@@ -3,17 +3,11 @@
 // input, the routes by which it ends, a start with no display at all, and what a screen reader
 // reads of it over AT-SPI.
 #include <QColorSpace>
-#include <QDBusArgument>
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -24,46 +18,16 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include <sys/prctl.h>
 
 #include "Format.h"
 #include "QStringPrinter.h"
 #include "Quenlith.h"
-#include "RasterCanvas.h"
+#include "RealWindowSupport.h"
+#include "ScreenReader.h"
 
 namespace {
 
-const QRgb Red = qRgb(255, 0, 0);
-const QRgb Grey = qRgb(220, 220, 220);
-const QRgb White = qRgb(255, 255, 255);
-const QRgb Black = qRgb(0, 0, 0);
-
-// The program under test: the build's own, or another build or an installed copy named by
-// QUENLITH_PROGRAM.
-QString ProgramPath() {
-  const QString Chosen = qEnvironmentVariable("QUENLITH_PROGRAM");
-  return Chosen.isEmpty() ? QStringLiteral(QUENLITH_PROGRAM) : Chosen;
-}
-
-// Children die with this test, even when it is killed on a timeout.
-void DieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
-
-void Stop(QProcess& child) {
-  if (child.state() == QProcess::NotRunning) return;
-  child.terminate();
-  if (!child.waitForFinished(3000)) {
-    child.kill();
-    child.waitForFinished(3000);
-  }
-}
-
-// The first line a child writes, waiting up to 10 s for it; empty if none came.
-QString FirstLine(QProcess& child) {
-  QElapsedTimer Waited;
-  Waited.start();
-  while (!child.canReadLine() && Waited.elapsed() < 10000) child.waitForReadyRead(200);
-  return QString::fromLatin1(child.readLine()).trimmed();
-}
+using namespace quenlith::realwindow;
 
 // An X server of the test's own, with openbox on it when asked.
 class XServer {
@@ -183,19 +147,7 @@ class ProgramRun {
 
   // Screenshots until `seen` holds for one of them, at most `timeoutMs`; the last screenshot.
   QImage ScreenshotWhen(const std::function<bool(const QImage&)>& seen, int timeoutMs, bool* held = nullptr) const {
-    QElapsedTimer Waited;
-    Waited.start();
-    QImage Shot;
-    do {
-      Shot = Screenshot();
-      if (!Shot.isNull() && seen(Shot)) {
-        if (held) *held = true;
-        return Shot;
-      }
-      QThread::msleep(50);
-    } while (Waited.elapsed() < timeoutMs);
-    if (held) *held = false;
-    return Shot;
+    return quenlith::realwindow::ScreenshotWhen([this] { return Screenshot(); }, seen, timeoutMs, held);
   }
 
   // A click in the middle of the mode button, as the operator's.
@@ -214,21 +166,11 @@ class ProgramRun {
 
   // The frame of a sweep reset drawn at the window's client size: the zero line across the
   // middle and the default target marker.
-  bool FrameDrawn(const QImage& shot) const {
-    return shot.size() == QSize(W, H) && shot.pixel(W / 2, ChartBaseY) == Red && shot.pixel(581, MidY - 60) == Red;
-  }
+  bool FrameDrawn(const QImage& shot) const { return quenlith::realwindow::FrameDrawn(shot, W, H); }
 
   // Waits up to `timeoutMs` for the program to end; whether it ended with exit code 0.
   bool EndedCleanly(int timeoutMs, std::string* how) {
-    if (!Program.waitForFinished(timeoutMs)) {
-      *how = "still running";
-      return false;
-    }
-    const QString Errors = QString::fromLocal8Bit(Program.readAllStandardError());
-    *how = "exit status " + std::to_string(Program.exitStatus()) + ", code " + std::to_string(Program.exitCode());
-    const bool Report = Errors.contains(QStringLiteral("Sanitizer")) || Errors.contains(QStringLiteral("runtime error"));
-    if (Report) *how += ", with a sanitizer report:\n" + Errors.toStdString();
-    return Program.exitStatus() == QProcess::NormalExit && Program.exitCode() == 0 && !Report;
+    return quenlith::realwindow::EndedCleanly(Program, timeoutMs, how);
   }
 
   const XServer& X;
@@ -278,31 +220,8 @@ TEST_F(RealWindow, OpensOverTheScreenWithTheFrameAtItsClientSize) {
   ASSERT_TRUE(Drawn) << "no frame within 10 s";
   Shot.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/real_window_default.png"));  // for a look after a failure
 
-  struct Check {
-    const char* Name;
-    int X, Y;
-    QRgb Expected;
-  };
-  const int W = P.W, H = P.H, MidY = P.MidY, ChartBaseY = P.ChartBaseY;
-  const int RefY = ChartBaseY - 140;  // PosRef 140 m, one pixel per metre
-  const Check Checks[] = {
-      {"target marker top", 581, MidY - 70, Red},
-      {"target marker middle", 581, MidY - 60, Red},
-      {"target marker bottom", 581, MidY - 41, Red},
-      {"above the target marker", 581, MidY - 71, Grey},
-      {"below the target marker", 581, MidY - 40, Grey},
-      {"right of the target marker", 582, MidY - 60, Grey},
-      {"zero line", W / 2, ChartBaseY, Red},
-      {"zero line, second row", W / 2, ChartBaseY - 1, Red},
-      {"below the zero line", W / 2, ChartBaseY + 1, Grey},
-      {"zero line's last pixel", W - 2, ChartBaseY, Red},
-      {"last column, left black by the clear", W - 1, ChartBaseY, Black},
-      {"last row, left black by the clear", W / 2, H - 1, Black},
-      {"reference line", W / 2, RefY, Red},
-      {"above the reference line", W / 2, RefY - 2, Grey},
-      {"road view background", W / 2, MidY + 20, Grey},
-  };
-  for (const Check& c : Checks) EXPECT_EQ(Shot.pixel(c.X, c.Y), c.Expected) << c.Name << " at " << c.X << "," << c.Y;
+  for (const PixelCheck& c : FirstFrameChecks(P.W, P.H))
+    EXPECT_EQ(Shot.pixel(c.X, c.Y), c.Expected) << c.Name << " at " << c.X << "," << c.Y;
 }
 
 TEST_F(RealWindow, KeyOnAFocusedSliderThenFastTimeFinishesTheSweep) {
@@ -334,36 +253,6 @@ TEST_F(RealWindow, KeyOnAFocusedSliderThenFastTimeFinishesTheSweep) {
   // The new run's target marker stands at 4 x 141 + 21.
   EXPECT_EQ(After.pixel(585, P.MidY - 65), Red);
   EXPECT_EQ(After.pixel(581, P.MidY - 65), Grey);
-}
-
-// The test's own application object, for fonts and D-Bus; made once, offscreen.
-void NeedApplication() {
-  static int Argc = 1;
-  static char Name[] = "real_window_test";
-  static char* Argv[] = {Name, nullptr};
-  static const std::unique_ptr<QGuiApplication> Application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QGuiApplication>(Argc, Argv);
-  }();
-}
-
-// The text as the program's canvas draws it, rendered here with the same font, at `ratio`
-// device pixels to the logical one.
-QImage Rendered(const QString& text, QRgb font, QRgb brush, qreal ratio = 1) {
-  NeedApplication();
-  const QFont Font = quenlith::WindowFont();
-  const QByteArray Latin1 = text.toLatin1();
-  quenlith::RasterCanvas Measure(QSize(1, 1), Font);
-  const QFontMetrics Metrics(Measure.Font());
-  quenlith::RasterCanvas Scratch(QSize(Metrics.horizontalAdvance(text), Metrics.height()), Font, ratio);
-  const auto ToColour = [](QRgb c) {
-    return quenlith::Colour{static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
-                            static_cast<std::uint8_t>(qBlue(c))};
-  };
-  Scratch.SetFontColour(ToColour(font));
-  Scratch.SetBrushColour(ToColour(brush));
-  Scratch.TextAt(0, 0, std::string_view(Latin1.constData(), static_cast<std::size_t>(Latin1.size())));
-  return Scratch.Picture();
 }
 
 TEST_F(RealWindow, LabelsInACommaLocaleUseTheComma) {
@@ -460,152 +349,6 @@ TEST_F(RealWindow, AtScaleFactorTwoThePictureAndTheFocusAreAtDeviceResolution) {
   EXPECT_FALSE(Block(Focused, 8 + 61, 46, Highlight)) << "a frame around Vel Gain too";
   EXPECT_EQ(P.Program.state(), QProcess::Running);
 }
-
-// One object of the accessibility tree, as AT-SPI names it: the bus name of its application
-// and its object path.
-struct AccessibleRef {
-  QString Service;
-  QString Path;
-};
-
-// Reads the accessibility tree over AT-SPI the way a screen reader does: plain D-Bus calls on
-// the accessibility bus that at-spi2-core's launcher brings up for the session.
-class ScreenReader {
- public:
-  ~ScreenReader() {
-    if (Connected) QDBusConnection::disconnectFromBus(QStringLiteral("quenlith-a11y"));
-    if (SessionConnected) QDBusConnection::disconnectFromBus(QStringLiteral("quenlith-session"));
-    Stop(SessionBus);
-  }
-
-  // A session bus of its own, as dbus-run-session would give; at-spi2-core's services start on
-  // it when first asked. Empty on success, else what failed.
-  std::string Start(const QProcessEnvironment& display) {
-    if (!RuntimeDir.isValid()) return "no runtime directory";
-    Environment = display;
-    // The launcher puts the accessibility bus's socket here, apart from any other session's.
-    Environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeDir.path());
-    SessionBus.setProcessEnvironment(Environment);
-    SessionBus.setChildProcessModifier(DieWithParent);
-    SessionBus.setProcessChannelMode(QProcess::SeparateChannels);
-    SessionBus.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!SessionBus.waitForStarted(5000)) return "dbus-daemon did not start";
-    const QString SessionAddress = FirstLine(SessionBus);
-    if (SessionAddress.isEmpty()) return "dbus-daemon gave no address";
-    Environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), SessionAddress);
-    NeedApplication();
-    const QDBusConnection Session = QDBusConnection::connectToBus(SessionAddress, QStringLiteral("quenlith-session"));
-    SessionConnected = true;
-    if (!Session.isConnected()) return "no connection to the session bus";
-    // What a reader asks first: where the accessibility bus is.
-    const QDBusMessage Reply = Session.call(
-        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
-        QDBus::Block, 10000);
-    if (Reply.type() != QDBusMessage::ReplyMessage || Reply.arguments().isEmpty())
-      return "no accessibility bus: " + Reply.errorMessage().toStdString();
-    Address = Reply.arguments().at(0).toString();
-    Bus = QDBusConnection::connectToBus(Address, QStringLiteral("quenlith-a11y"));
-    Connected = true;
-    if (!Bus.isConnected()) return "no connection to the accessibility bus";
-    return {};
-  }
-
-  // The applications the registry knows.
-  std::vector<AccessibleRef> Applications() {
-    return Children({QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")});
-  }
-
-  // The registered application of that name, waiting up to `timeoutMs` for it to register.
-  std::optional<AccessibleRef> Application(const QString& name, int timeoutMs) {
-    QElapsedTimer Waited;
-    Waited.start();
-    do {
-      for (const AccessibleRef& App : Applications())
-        if (Property(App, "Accessible", "Name").toString() == name) return App;
-      QThread::msleep(100);
-    } while (Waited.elapsed() < timeoutMs);
-    return std::nullopt;
-  }
-
-  std::vector<AccessibleRef> Children(const AccessibleRef& of) {
-    std::vector<AccessibleRef> Result;
-    const QDBusMessage Reply = Call(of, "Accessible", "GetChildren");
-    if (Reply.type() != QDBusMessage::ReplyMessage || Reply.arguments().isEmpty()) return Result;
-    const QDBusArgument List = Reply.arguments().at(0).value<QDBusArgument>();
-    List.beginArray();
-    while (!List.atEnd()) {
-      AccessibleRef Child;
-      QDBusObjectPath Path;
-      List.beginStructure();
-      List >> Child.Service >> Path;
-      List.endStructure();
-      Child.Path = Path.path();
-      Result.push_back(Child);
-    }
-    List.endArray();
-    return Result;
-  }
-
-  // Every object below `root`, depth first.
-  std::vector<AccessibleRef> Descendants(const AccessibleRef& root, int depth = 6) {
-    std::vector<AccessibleRef> Result;
-    if (depth == 0) return Result;
-    for (const AccessibleRef& Child : Children(root)) {
-      Result.push_back(Child);
-      for (const AccessibleRef& Below : Descendants(Child, depth - 1)) Result.push_back(Below);
-    }
-    return Result;
-  }
-
-  // Asks the registry for an event, as a reader does for what it speaks: applications send
-  // only the events someone listens for. Whether the registry took it.
-  bool Listen(const QString& event) {
-    QDBusMessage Message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-    Message.setArguments({event, QStringList(), QString()});
-    return Bus.call(Message, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
-  }
-
-  QString RoleName(const AccessibleRef& of) {
-    const QDBusMessage Reply = Call(of, "Accessible", "GetRoleName");
-    return Reply.arguments().isEmpty() ? QString() : Reply.arguments().at(0).toString();
-  }
-
-  // A property of one of the org.a11y.atspi interfaces; invalid when it has none.
-  QVariant Property(const AccessibleRef& of, const char* interface, const char* name) {
-    const QDBusMessage Reply = Call(of, nullptr, "Get", {QStringLiteral("org.a11y.atspi.") + QLatin1String(interface),
-                                                        QString::fromLatin1(name)});
-    if (Reply.type() != QDBusMessage::ReplyMessage || Reply.arguments().isEmpty()) return {};
-    return Reply.arguments().at(0).value<QDBusVariant>().variant();
-  }
-
-  // A call of the properties interface as it comes, however many arguments it has.
-  QDBusMessage PropertiesCall(const AccessibleRef& of, const char* method, const QVariantList& arguments) {
-    return Call(of, nullptr, method, arguments);
-  }
-
-  QProcessEnvironment Environment;
-  QString Address;  // of the accessibility bus
-
- private:
-  // A method of org.a11y.atspi.`interface`, or of the properties interface when null.
-  QDBusMessage Call(const AccessibleRef& of, const char* interface, const char* method,
-                    const QVariantList& arguments = {}) {
-    const QString Interface = interface ? QStringLiteral("org.a11y.atspi.") + QLatin1String(interface)
-                                        : QStringLiteral("org.freedesktop.DBus.Properties");
-    QDBusMessage Message = QDBusMessage::createMethodCall(of.Service, of.Path, Interface, QString::fromLatin1(method));
-    Message.setArguments(arguments);
-    return Bus.call(Message, QDBus::Block, 5000);
-  }
-
-  QTemporaryDir RuntimeDir;
-  QProcess SessionBus;
-  QDBusConnection Bus{QString()};
-  bool Connected = false, SessionConnected = false;
-};
 
 // The program on its own X server and session bus, with the accessibility bridge on, read by
 // the test as a screen reader reads it.
