@@ -11,8 +11,9 @@ packages=(
   xvfb xauth xdotool x11-apps x11-utils imagemagick wmctrl
   # The window managers the real-window tests start under.
   openbox fluxbox
-  # Native Wayland: Qt's platform plugin, a compositor that runs headless, its screenshot tool.
-  qt6-wayland sway grim
+  # Native Wayland: Qt's platform plugin, a compositor that runs headless, its screenshot tool,
+  # and virtual input devices on its seat (wayvnc's pointer, wtype's keyboard).
+  qt6-wayland sway grim wayvnc wtype
   fonts-dejavu-core
   locales
   # A private session bus and the accessibility bus and registry that a screen reader reads.
