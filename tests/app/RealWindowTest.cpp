@@ -3,16 +3,20 @@
 // input, the routes by which it ends, a start with no display at all, and what a screen reader
 // reads of it over AT-SPI.
 #include <QColorSpace>
+#include <QDir>
+#include <QFile>
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,7 +33,7 @@ namespace {
 
 using namespace quenlith::realwindow;
 
-// An X server of the test's own, with openbox on it when asked.
+// An X server of the test's own, with a window manager on it when one is named.
 class XServer {
  public:
   ~XServer() {
@@ -38,7 +42,7 @@ class XServer {
   }
 
   // Empty on success, else what failed.
-  std::string Start(int width, int height, bool withWindowManager) {
+  std::string Start(int width, int height, const char* windowManager = nullptr) {
     Server.setChildProcessModifier(DieWithParent);
     // -displayfd 1: the server picks a free display and prints its number when ready.
     Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -51,20 +55,29 @@ class XServer {
     Environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + Number);
     Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     Environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    if (withWindowManager) {
-      Manager.setProcessEnvironment(Environment);
+    if (windowManager) {
+      const std::string Name = windowManager;
+      // A home of its own, so that no one's settings come in; fluxbox's default style would
+      // run its wallpaper setter, which puts a message window over ours.
+      if (!ManagerHome.isValid() || !QDir(ManagerHome.path()).mkpath(QStringLiteral(".fluxbox"))) return "no home for " + Name;
+      QFile Overlay(ManagerHome.filePath(QStringLiteral(".fluxbox/overlay")));
+      if (!Overlay.open(QIODevice::WriteOnly) || Overlay.write("background: none\n") < 0) return "no style overlay for " + Name;
+      Overlay.close();
+      QProcessEnvironment ManagerEnvironment = Environment;
+      ManagerEnvironment.insert(QStringLiteral("HOME"), ManagerHome.path());
+      Manager.setProcessEnvironment(ManagerEnvironment);
       Manager.setChildProcessModifier(DieWithParent);
       Manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      Manager.start(QStringLiteral("openbox"), {});
-      if (!Manager.waitForStarted(5000)) return "openbox did not start";
+      Manager.start(QString::fromLatin1(windowManager), {});
+      if (!Manager.waitForStarted(5000)) return Name + " did not start";
       // A manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window.
       QElapsedTimer Waited;
       Waited.start();
       while (Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id") == false) {
         if (Manager.state() == QProcess::NotRunning)
-          return "openbox ended before it took the screen, exit code " + std::to_string(Manager.exitCode());
+          return Name + " ended before it took the screen, exit code " + std::to_string(Manager.exitCode());
         // Generous: on a loaded machine (a sanitizer build beside it) the manager starts slowly.
-        if (Waited.elapsed() > 30000) return "openbox did not take the screen";
+        if (Waited.elapsed() > 30000) return Name + " did not take the screen";
         QThread::msleep(50);
       }
     }
@@ -98,6 +111,7 @@ class XServer {
 
  private:
   QProcess Server, Manager;
+  QTemporaryDir ManagerHome;
 };
 
 // One run of the program on an XServer: its window and the client size it has.
@@ -186,7 +200,7 @@ class RealWindow : public ::testing::Test {
   static constexpr int ScreenH = 768;
 
   void SetUp() override {
-    const std::string Failed = X.Start(ScreenW, ScreenH, false);
+    const std::string Failed = X.Start(ScreenW, ScreenH);
     ASSERT_TRUE(Failed.empty()) << Failed;
     StartProgram(X.Environment);
   }
@@ -287,7 +301,7 @@ TEST_F(RealWindow, AtScaleFactorTwoThePictureAndTheFocusAreAtDeviceResolution) {
   Program.reset();  // this test's program runs on a screen of its own
   // A screen twice the usual size, so that the logical window is the usual one.
   XServer Large;
-  std::string Failed = Large.Start(2 * ScreenW, 2 * ScreenH, false);
+  std::string Failed = Large.Start(2 * ScreenW, 2 * ScreenH);
   ASSERT_TRUE(Failed.empty()) << Failed;
   QProcessEnvironment Scaled = Large.Environment;
   Scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
@@ -355,7 +369,7 @@ TEST_F(RealWindow, AtScaleFactorTwoThePictureAndTheFocusAreAtDeviceResolution) {
 class UnderAScreenReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string Failed = X.Start(1024, 768, false);
+    std::string Failed = X.Start(1024, 768);
     ASSERT_TRUE(Failed.empty()) << Failed;
     Failed = Reader.Start(X.Environment);
     ASSERT_TRUE(Failed.empty()) << Failed;
@@ -523,17 +537,42 @@ TEST_F(UnderAScreenReader, ValuesAndTheButtonsNameFollowRealInput) {
       << "no accessible-value change from Pos Gain; heard:\n" << Heard.left(2000).toStdString();
 }
 
-// Under openbox, as on a desktop: the maximise arrives in its own time.
-class UnderAWindowManager : public ::testing::Test {
+// Under a window manager, as on a desktop: the maximise arrives in its own time, and it is the
+// manager's own, with the window's frame on the screen.
+class UnderAWindowManager : public ::testing::TestWithParam<const char*> {
  protected:
+  static constexpr int ScreenW = 1280, ScreenH = 1024;
   void SetUp() override {
-    const std::string Failed = X.Start(1280, 1024, true);
+    const std::string Failed = X.Start(ScreenW, ScreenH, GetParam());
     ASSERT_TRUE(Failed.empty()) << Failed;
   }
+
+  // The window the manager put around the client (the client itself where there is none), as
+  // x, y, width and height on the screen.
+  QRect Frame(const QString& client) const {
+    QString Window = client;
+    for (int Depth = 0; Depth < 10; ++Depth) {
+      const QString Tree = X.Tool("xwininfo", {QStringLiteral("-tree"), QStringLiteral("-id"), Window});
+      const qsizetype At = Tree.indexOf(QStringLiteral("Parent window id: "));
+      if (At < 0) return {};
+      const QString Parent = Tree.mid(At + 18).section(QLatin1Char(' '), 0, 0);
+      if (Tree.mid(At).section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral("(the root window)"))) break;
+      Window = Parent;
+    }
+    const QString Info = X.Tool("xwininfo", {QStringLiteral("-id"), Window});
+    const auto Field = [&](const char* name) {
+      const qsizetype At = Info.indexOf(QLatin1String(name));
+      return At < 0 ? -1 : Info.mid(At + qsizetype(std::strlen(name))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+    };
+    return {Field("Absolute upper-left X:"), Field("Absolute upper-left Y:"), Field("Width:"), Field("Height:")};
+  }
+
   XServer X;
 };
+INSTANTIATE_TEST_SUITE_P(Managers, UnderAWindowManager, ::testing::Values("openbox", "fluxbox"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-TEST_F(UnderAWindowManager, EveryStartDrawsTheFirstSweepOverTheMaximisedWindow) {
+TEST_P(UnderAWindowManager, EveryStartDrawsTheFirstSweepOverTheMaximisedWindow) {
   constexpr int Starts = 20;
   int Cornered = 0;
   for (int i = 0; i < Starts; ++i) {
@@ -550,6 +589,14 @@ TEST_F(UnderAWindowManager, EveryStartDrawsTheFirstSweepOverTheMaximisedWindow) 
         },
         10000, &Drawn);
     EXPECT_TRUE(Drawn) << "no frame over the maximised window within 10 s, client " << P.W << "x" << P.H;
+    // Maximised as the manager understands it, not merely the size of the screen.
+    const QString State = X.Tool("xprop", {QStringLiteral("-id"), P.WindowId, QStringLiteral("_NET_WM_STATE")});
+    EXPECT_TRUE(State.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")) &&
+                State.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")))
+        << State.toStdString();
+    const QRect Framed = Frame(P.WindowId);
+    EXPECT_TRUE(QRect(0, 0, ScreenW, ScreenH).contains(Framed))
+        << "frame at " << Framed.x() << "," << Framed.y() << " " << Framed.width() << "x" << Framed.height();
     // Far outside the normal 588 x 458 corner: the first sweep's background, not black.
     QThread::msleep(500);
     Shot = P.Screenshot();
@@ -565,7 +612,7 @@ TEST_F(UnderAWindowManager, EveryStartDrawsTheFirstSweepOverTheMaximisedWindow) 
   EXPECT_EQ(Cornered, 0) << "of " << Starts << " starts, the first sweep missed the maximised window";
 }
 
-TEST_F(UnderAWindowManager, EveryRouteThatTakesTheWindowAwayEndsTheProgramCleanly) {
+TEST_P(UnderAWindowManager, EveryRouteThatTakesTheWindowAwayEndsTheProgramCleanly) {
   struct Route {
     const char* Name;
     std::function<void(const ProgramRun&)> Close;
@@ -583,7 +630,8 @@ TEST_F(UnderAWindowManager, EveryRouteThatTakesTheWindowAwayEndsTheProgramCleanl
        }},
       {"the title bar's close button",
        [&](const ProgramRun& p) {
-         // openbox's default layout ends the title bar with the close button, at the top right.
+         // openbox's and fluxbox's default layouts end the title bar with the close button, at
+         // the top right.
          X.Tool("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), p.WindowId});
          X.Tool("xdotool", {"mousemove", "--sync", "1270", "8", "click", "1"});
        }},
