@@ -32,16 +32,27 @@ fi
 
 x_pid=
 wm_pid=
+wm_home=
 stop_x() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+  if [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; then
+    # fluxbox can hang in its SIGTERM handler: 5 s, then SIGKILL.
+    for _ in $(seq 50); do
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+  fi
   [ -n "$x_pid" ] && kill "$x_pid" 2>/dev/null && wait "$x_pid" 2>/dev/null
+  [ -n "$wm_home" ] && rm -rf "$wm_home"
   wm_pid=
   x_pid=
+  wm_home=
 }
 trap stop_x EXIT
 
-# start_x WIDTHxHEIGHT [openbox]: an Xvfb of our own on a free display, exported as DISPLAY,
-# with openbox on it when asked.
+# start_x WIDTHxHEIGHT [MANAGER]: an Xvfb of our own on a free display, exported as DISPLAY,
+# with that window manager (openbox or fluxbox) on it when asked.
 start_x() {
   local number_file
   number_file=$(mktemp)
@@ -58,14 +69,18 @@ start_x() {
   fi
   export DISPLAY=:$(head -n1 "$number_file")
   rm -f "$number_file"
-  if [ "${2:-}" = openbox ]; then
-    openbox >/dev/null 2>&1 &
+  if [ -n "${2:-}" ]; then
+    # A home of its own: fluxbox's default style sets a wallpaper and pops up a dialog over the
+    # screen when that fails; here it sets none.
+    wm_home=$(mktemp -d)
+    mkdir "$wm_home/.fluxbox" && echo "background: none" >"$wm_home/.fluxbox/overlay"
+    HOME=$wm_home "$2" >/dev/null 2>&1 &
     wm_pid=$!
     for _ in $(seq 100); do
       xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
       sleep 0.1
     done
-    echo "bench: openbox did not take the screen" >&2
+    echo "bench: $2 did not take the screen" >&2
     return 1
   fi
 }
@@ -101,15 +116,19 @@ else
 fi
 stop_x
 
-# Start-up of the built program under a window manager, which maximises its window.
-if start_x 1280x1024 openbox; then
-  echo
-  echo "(Xvfb 1280x1024 on $DISPLAY with openbox)"
-  run "startup_bench" "$bench/startup_bench" "$program" 10
-else
-  failed+=("Xvfb and openbox for startup_bench")
-fi
-stop_x
+# Start-up of the built program as a user sees it, under two window managers that maximise its
+# window each in their own time: from the fork to the first sweep on the screen over the window
+# the manager has maximised, median of 5 starts.
+for manager in openbox fluxbox; do
+  if start_x 1280x1024 "$manager"; then
+    echo
+    echo "(Xvfb 1280x1024 on $DISPLAY with $manager)"
+    run "startup_bench $manager" "$bench/startup_bench" --wm "$manager" "$program" 5
+  else
+    failed+=("Xvfb and $manager for startup_bench")
+  fi
+  stop_x
+done
 
 # Memory of the built program: on a bare 1280 x 900 screen the program, finding no window
 # manager, sizes its window to the screen, a 1280 x 900 client. Its sweeps are timed at the
