@@ -284,11 +284,14 @@ for wm in $managers; do
        /^  [0-9]+ / { print; if (held != "") print held; held = ""; next }
        /^  (start|  |[0-9] start-up|  start-up|note)/ { print }' "$log"
   [ $probe_status -ne 0 ] && echo "$wm: startup_bench ended with status $probe_status (see $log)" | tee -a "$notes"
-  # The start-up time of the starts where the picture over the maximised window was seen.
+  # The start-up time of the starts where the picture over the maximised window was seen and the
+  # window was still maximised when the watch ended, as startup_bench counts them.
   awk -v wm="$wm" '
     /^CHECK/ { n++; for (i = 2; i <= 5; i++) { split($i, kv, "="); c[kv[1]] += kv[2] }
                split($2, a, "="); split($4, b, "="); if (a[2] && b[2]) both++ }
-    /^RESULT/ { for (i = 2; i <= NF; i++) if ($i ~ /^picture=/) { v = substr($i, 9); if (v != "-") t[++m] = v + 0 } }
+    /^RESULT/ { v = "-"; kept = 0
+                for (i = 2; i <= NF; i++) { if ($i ~ /^picture=/) v = substr($i, 9); if ($i == "max_at_end=1") kept = 1 }
+                if (v != "-" && kept) t[++m] = v + 0 }
     END {
       for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (t[j] < t[i]) { x = t[i]; t[i] = t[j]; t[j] = x }
       median = m ? (m % 2 ? t[(m + 1) / 2] : (t[m / 2] + t[m / 2 + 1]) / 2) : -1
