@@ -1,5 +1,9 @@
 #pragma once
-// One field of /proc/PID/status, in kB: VmHWM (peak resident) and VmRSS (resident now).
+// One field of /proc/PID/status, in kB: VmHWM (peak resident) and VmRSS (resident now); and the
+// CPU time a process has used, from /proc/PID/stat.
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +26,24 @@ inline long StatusKb(const std::string& pid, const char* field) {
   }
   std::fclose(file);
   return kb;
+}
+
+// User and system CPU seconds that process `pid` has used, every thread; NaN when its stat
+// file cannot be read (no such process, or not ours to read).
+inline double ProcessCpuSeconds(long pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return NAN;
+  char line[1024];
+  const bool got = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  // The command name, in parentheses, may hold spaces: the fields are counted after its end.
+  const char* end = got ? std::strrchr(line, ')') : nullptr;
+  if (!end) return NAN;
+  unsigned long long user = 0, system = 0;
+  // After the name: state, then ten fields, then utime and stime (fields 14 and 15).
+  if (std::sscanf(end + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) return NAN;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace quenlith::bench

@@ -1,9 +1,10 @@
-// The real window and its tick driver, on whichever platform the process runs (offscreen or
-// xcb): fast time with its repaints and key input, real-time pacing, and the memory of a long
-// fast-time run. Every figure is taken from the window's own tick observer.
+// The real window and its tick driver, on whichever platform the process runs (offscreen, xcb
+// or wayland): fast time with its repaints and key input, real-time pacing and its CPU, and the
+// memory of a long fast-time run. Every figure is taken from the window's own tick observer.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractSlider>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -65,6 +66,10 @@ class PaintCounter : public QObject {
   }
   ~PaintCounter() override { Widget.removeEventFilter(this); }
   long Paints = 0;
+  // Paints into another of the backing store's buffers than the paint before: where the window
+  // system still holds the last one, the backing store first copies the whole window into the
+  // next.
+  long IntoAnotherBuffer = 0;
   std::vector<Clock::time_point> Starts;  // when each paint event came, up to 65536
   // From a paint event to the start of the next tick: how long a repaint, the copy to the
   // screen after it included, holds the loop. Filled by the Driver; up to 65536.
@@ -81,6 +86,9 @@ class PaintCounter : public QObject {
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
       ++Paints;
+      const QPaintDevice* into = Widget.backingStore() ? Widget.backingStore()->paintDevice() : nullptr;
+      if (LastInto && into != LastInto) ++IntoAnotherBuffer;
+      LastInto = into;
       if (Starts.size() < Starts.capacity()) Starts.push_back(Clock::now());
       Unfollowed = Starts.size() < Starts.capacity();
     }
@@ -89,6 +97,7 @@ class PaintCounter : public QObject {
 
  private:
   QWidget& Widget;
+  const QPaintDevice* LastInto = nullptr;
 };
 
 struct SweepEnd {
@@ -355,8 +364,10 @@ void BM_FastTimeWindow(benchmark::State& state) {
 BENCHMARK(BM_FastTimeWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // Real time for 10 s, after 1 s of settling: the tick rate, the start-to-start gaps and the
-// whole process's CPU time (every thread) as a share of one core.
+// whole process's CPU time (every thread) as a share of one core; and the display server's,
+// whose process QUENLITH_BENCH_SERVER_PID names, over the same 10 s.
 void BM_RealTime(benchmark::State& state) {
+  const long serverPid = qEnvironmentVariableIntValue("QUENLITH_BENCH_SERVER_PID");
   FreshWindow fresh;
   TFQuenlith& window = fresh.Window;
   PaintCounter paints(window);
@@ -369,11 +380,14 @@ void BM_RealTime(benchmark::State& state) {
     driver.RecordStarts = true;
     const long ticksBefore = window.Stats().Ticks;
     const long paintsBefore = paints.Paints;
+    const long otherBufferBefore = paints.IntoAnotherBuffer;
+    const double serverBefore = serverPid > 0 ? ProcessCpuSeconds(serverPid) : NAN;
     const double cpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const Clock::time_point wallBefore = Clock::now();
     driver.For(10000ms);
     const Clock::time_point wallAfter = Clock::now();
     const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    const double server = serverPid > 0 ? ProcessCpuSeconds(serverPid) - serverBefore : NAN;
     driver.RecordStarts = false;
     const double wall = Seconds(wallAfter - wallBefore);
     state.SetIterationTime(wall);
@@ -387,6 +401,8 @@ void BM_RealTime(benchmark::State& state) {
     state.counters["ticks_per_s"] = static_cast<double>(window.Stats().Ticks - ticksBefore) / wall;
     state.counters["cpu_pct"] = 100 * cpu / wall;
     state.counters["paints_per_s"] = static_cast<double>(paints.Paints - paintsBefore) / wall;
+    state.counters["other_buffer_per_s"] = static_cast<double>(paints.IntoAnotherBuffer - otherBufferBefore) / wall;
+    state.counters["server_cpu_pct"] = 100 * server / wall;
     state.counters["gaps"] = static_cast<double>(gapsUs.size());
     state.counters["gap_min_us"] = Quantile(gapsUs, 0);
     state.counters["gap_p1_us"] = Quantile(gapsUs, 0.01);

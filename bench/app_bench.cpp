@@ -1,7 +1,7 @@
 // The program's own costs, in process: the tick without the window and the floor under its
 // drawing (TickBench.cpp); the window in fast time, in real time and over a long fast-time run
-// (WindowBench.cpp). Offscreen unless QT_QPA_PLATFORM says otherwise. Ends with the figures,
-// ratios of runs made in this one process included.
+// (WindowBench.cpp). Offscreen unless QT_QPA_PLATFORM says otherwise (xcb, wayland). Ends with
+// the figures, ratios of runs made in this one process included.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -146,7 +146,11 @@ int main(int argc, char** argv) {
                        c("gaps_short")),
                 "-");
     figures.Add(tag("4 real time [%s]: CPU, share of a core"), Format("%.2f %%", c("cpu_pct")), "<= 2 %");
-    figures.Add(tag("4 real time [%s]: repaints per s"), Format("%.1f", c("paints_per_s")), "-");
+    figures.Add(tag("4 real time [%s]: repaints per s"),
+                Format("%.1f (%.1f into another buffer than the last)", c("paints_per_s"), c("other_buffer_per_s")), "-");
+    if (!std::isnan(c("server_cpu_pct")))
+      figures.Add(tag("4 real time [%s]: display server's CPU, share of a core"), Format("%.2f %%", c("server_cpu_pct")),
+                  "-");
   }
 
   // 6, in process.

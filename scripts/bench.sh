@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (release, in build/bench) and runs every one of them, each X figure on
-# an X server of its own, then prints a summary of the figures with their targets. Figures are
-# printed, never judged: the script fails only when a benchmark could not measure.
+# an X server of its own and the Wayland one under a headless sway of its own, then prints a
+# summary of the figures with their targets. Figures are printed, never judged: the script fails
+# only when a benchmark could not measure.
 #
-#   ./scripts/bench.sh
+#   ./scripts/bench.sh             every figure
+#   ./scripts/bench.sh real-time   only real time's, on X11 and on Wayland
 #
+# QUENLITH_BENCH_REAL_TIME_RUNS sets how many real-time runs each platform gets (3 by default).
 # QUENLITH_BENCH_JOBS sets the build's parallel jobs (2 by default: the build machines are
 # shared two-core ones).
 set -uo pipefail
 cd "$(dirname "$0")/.."
+
+only=${1:-}
+case $only in
+  "" | real-time) ;;
+  *)
+    echo "usage: $0 [real-time]" >&2
+    exit 2
+    ;;
+esac
 
 ./scripts/install-deps.sh || exit 1
 
@@ -85,6 +97,45 @@ start_x() {
   fi
 }
 
+sway_pid=
+sway_dir=
+stop_sway() {
+  [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
+  [ -n "$sway_dir" ] && rm -rf "$sway_dir"
+  sway_pid=
+  sway_dir=
+}
+trap 'stop_sway; stop_x' EXIT
+
+# start_sway WIDTHxHEIGHT: a headless sway of our own whose one output has that size, its socket
+# exported as WAYLAND_DISPLAY by absolute path. sway refuses to run as root: as root it runs as
+# nobody, in a runtime directory of that user's.
+start_sway() {
+  sway_dir=$(mktemp -d)
+  local as=()
+  if [ "$(id -u)" = 0 ]; then
+    as=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
+    chown "$(id -u nobody):$(id -g nobody)" "$sway_dir"
+  fi
+  printf 'output HEADLESS-1 resolution %s\ndefault_border none\nxwayland disable\n' "$1" >"$sway_dir/config"
+  # Software rendering, as on a machine without a GPU.
+  env -i PATH="$PATH" HOME="$sway_dir" XDG_RUNTIME_DIR="$sway_dir" SWAYSOCK="$sway_dir/ipc.sock" \
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    "${as[@]}" sway -c "$sway_dir/config" >/dev/null 2>&1 &
+  sway_pid=$!
+  local socket
+  for _ in $(seq 100); do
+    socket=$(find "$sway_dir" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n1)
+    if [ -n "$socket" ] && swaymsg -s "$sway_dir/ipc.sock" -t get_outputs 2>/dev/null | grep -q HEADLESS-1; then
+      export WAYLAND_DISPLAY=$sway_dir/$socket
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "bench: sway did not start" >&2
+  return 1
+}
+
 failed=()
 # run NAME COMMAND...: runs one benchmark program, noting it when it could not measure.
 run() {
@@ -95,20 +146,98 @@ run() {
   "$@" || failed+=("$name")
 }
 
+# The summary of every figure measured; ends the script.
+finish() {
+  echo
+  echo "======== summary ($(($(date +%s) - started)) s of benchmarks; load after: $(cut -d' ' -f1-3 /proc/loadavg))"
+  printf '%-62s  %-52s  %s\n' "figure" "measured" "target"
+  printf '%-62s  %-52s  %s\n' "------" "--------" "------"
+  while IFS=$'\t' read -r figure measured target; do
+    case $figure in
+      [0-9]*) printf '%-62s  %-52s  %s\n' "$figure" "$measured" "$target" ;;
+    esac
+  done < <(sort -s -t$'\t' -k1,1n "$summary")
+
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo
+    echo "could not measure: ${failed[*]}" >&2
+    exit 1
+  fi
+  exit 0
+}
+
+# "median (least-most)" of the numbers on standard input, one a line, in printf's FORMAT.
+spread() {
+  sort -g | awk -v f="$1" '{ v[NR] = $1 } END {
+    if (NR == 0) exit 1
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf f " (" f "-" f ")\n", m, v[1], v[NR] }'
+}
+median() { spread "%.4f" | cut -d' ' -f1; }
+
 started=$(date +%s)
 # The machines are shared: the load says how much to trust a figure.
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# Real time on X11 and on native Wayland, the same 1280 x 900 client on each: a bare Xvfb, and a
+# headless sway whose one output is that size (it tiles the window over all of it). The two take
+# turns, each run a process of its own, so that the machine's load falls on both alike; the
+# summary has each platform's CPU, that of its display server, and the ratio of their medians.
+real_time_runs=${QUENLITH_BENCH_REAL_TIME_RUNS:-3}
+if start_x 1280x1024 && start_sway 1280x900; then
+  echo
+  echo "(real time: Xvfb 1280x1024 on $DISPLAY, pid $x_pid; sway 1280x900 on $WAYLAND_DISPLAY, pid $sway_pid)"
+  for i in $(seq "$real_time_runs"); do
+    for platform in xcb wayland; do
+      kept=$build/real-time-$platform-$i.tsv
+      : >"$kept"
+      if [ "$platform" = xcb ]; then
+        server=(env QUENLITH_BENCH_SERVER_PID="$x_pid")
+      else
+        server=(env -u DISPLAY QUENLITH_BENCH_SERVER_PID="$sway_pid")
+      fi
+      run "app_bench $platform real time, run $i" "${server[@]}" QT_QPA_PLATFORM="$platform" \
+        QUENLITH_BENCH_SUMMARY="$PWD/$kept" "$bench/app_bench" --benchmark_filter=RealTime
+      # The first run's every figure; the CPU of all of them below.
+      [ "$i" = 1 ] && cat "$kept" >>"$summary"
+    done
+  done
+  # figure_values PLATFORM FIGURE: that figure's number from each run on the platform.
+  figure_values() {
+    for i in $(seq "$real_time_runs"); do
+      awk -F'\t' -v f="4 real time [$1]: $2" '$1 == f { print $2 + 0 }' "$build/real-time-$1-$i.tsv"
+    done
+  }
+  cpu_x=$(figure_values xcb "CPU, share of a core" | spread "%.2f")
+  cpu_w=$(figure_values wayland "CPU, share of a core" | spread "%.2f")
+  server_x=$(figure_values xcb "display server's CPU, share of a core" | spread "%.2f")
+  server_w=$(figure_values wayland "display server's CPU, share of a core" | spread "%.2f")
+  if [ -n "$cpu_x" ] && [ -n "$cpu_w" ]; then
+    ratio=$(awk -v w="$(figure_values wayland "CPU, share of a core" | median)" \
+      -v x="$(figure_values xcb "CPU, share of a core" | median)" 'BEGIN { printf "%.2f", w / x }')
+    printf '4 real time: CPU xcb / wayland, median of %s runs each\t%s %% / %s %%; wayland %sx\t<= 2 %%\n' \
+      "$real_time_runs" "$cpu_x" "$cpu_w" "$ratio" >>"$summary"
+    printf '4 real time: display server CPU, Xvfb / sway\t%s %% / %s %%\t-\n' "$server_x" "$server_w" >>"$summary"
+  else
+    failed+=("real-time CPU on both platforms")
+  fi
+else
+  failed+=("Xvfb or sway for real time")
+fi
+stop_sway
+stop_x
+[ "$only" = real-time ] && finish
+
 run "model_bench" "$bench/model_bench"
 run "sweep_bench" "$bench/sweep_bench"
-# Real time is measured under xcb only.
+# Real time is measured on xcb and wayland, above.
 run "app_bench offscreen" env QT_QPA_PLATFORM=offscreen "$bench/app_bench" "--benchmark_filter=-Memory|RealTime"
 
 # The window figures on a real X server, bare: nothing moves or resizes the 1280 x 900 window.
 if start_x 1280x1024; then
   echo
   echo "(Xvfb 1280x1024 on $DISPLAY, no window manager)"
-  run "app_bench xcb" env QT_QPA_PLATFORM=xcb "$bench/app_bench" --benchmark_filter=-Memory
+  run "app_bench xcb" env QT_QPA_PLATFORM=xcb "$bench/app_bench" "--benchmark_filter=-Memory|RealTime"
   # Alone in its process, so that the peak is the window's own.
   run "app_bench xcb memory" env QT_QPA_PLATFORM=xcb "$bench/app_bench" --benchmark_filter=Memory
 else
@@ -145,18 +274,4 @@ else
 fi
 stop_x
 
-echo
-echo "======== summary ($(($(date +%s) - started)) s of benchmarks; load after: $(cut -d' ' -f1-3 /proc/loadavg))"
-printf '%-62s  %-52s  %s\n' "figure" "measured" "target"
-printf '%-62s  %-52s  %s\n' "------" "--------" "------"
-while IFS=$'\t' read -r figure measured target; do
-  case $figure in
-    [0-9]*) printf '%-62s  %-52s  %s\n' "$figure" "$measured" "$target" ;;
-  esac
-done < <(sort -s -t$'\t' -k1,1n "$summary")
-
-if [ ${#failed[@]} -gt 0 ]; then
-  echo
-  echo "could not measure: ${failed[*]}" >&2
-  exit 1
-fi
+finish
