@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The release test on another Debian release, in a fresh minimal root of it: the tracked
-# source tree is copied in, scripts/install-deps.sh installs what it needs from Debian's
-# mirror, and then, with no network (loopback only, so X displays, sockets and buses are the
-# root's own), the test command, the package build with its lintian check and the installed
-# package's test run there. Prints each stage's time; exits non-zero when any stage fails.
-# Runs as root; the root is removed on any exit.
+# The release test on another Debian release, in a fresh minimal root of it: the source tree
+# is copied in, scripts/install-deps.sh installs what it needs from Debian's mirror, and then,
+# with no network (loopback only, so X displays, sockets and buses are the root's own), the
+# test command, the package build with its lintian check and the installed package's test run
+# there. Prints each stage's time; exits non-zero when any stage fails. Needs to run as root;
+# the Debian root it makes is removed on any exit.
 #
 #   scripts/release-root-test.sh [SUITE]     (trixie by default; sid works too)
 #
