@@ -1,5 +1,11 @@
 #include "AtSpiGuard.h"
 
+#include <QtGui/qtguiglobal.h>
+
+// Qt's AT-SPI bridge is there on Unix but for Apple's, and only with QtDBus.
+#if defined(QT_FEATURE_accessibility_atspi_bridge) && QT_CONFIG(accessibility_atspi_bridge) && \
+    defined(QUENLITH_HAVE_QTDBUS) && !defined(QUENLITH_PORTABLE_FALLBACKS)
+
 #include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusError>
@@ -70,3 +76,13 @@ void GuardAccessibilityBridge() {
 }
 
 }  // namespace quenlith
+
+#else
+
+namespace quenlith {
+
+void GuardAccessibilityBridge() {}
+
+}  // namespace quenlith
+
+#endif

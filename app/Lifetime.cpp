@@ -2,13 +2,14 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QWidget>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <mutex>
+#include <vector>
+
+#include "SignalPipe.h"
+#include "StartFailure.h"
 
 #if __has_include(<xcb/xcb.h>)
 #include <xcb/xcb.h>
@@ -20,30 +21,27 @@ namespace quenlith {
 namespace {
 
 QtMessageHandler QtHandler = nullptr;
+// Messages can come from any thread while the application object is made.
+std::mutex HeldLock;
+std::vector<LoggedMessage> Held;
 
-void FatalMeansNoDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type != QtFatalMsg) {
-    if (QtHandler) QtHandler(type, context, message);
-    return;
+void Pass(const LoggedMessage& m) {
+  if (QtHandler) {
+    QtHandler(m.Type, m.Context(), m.Text);
+  } else {
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(m.Type, m.Context(), m.Text).toLocal8Bit().constData());
   }
-  // Qt's own fatal text here suggests reinstalling, which never helps: say what does.
-  const char* Display = std::getenv("DISPLAY");
-  if (Display && *Display)
-    std::fprintf(stderr, "quenlith: cannot open the display \"%s\".\n", Display);
-  else
-    std::fprintf(stderr, "quenlith: no display to open (DISPLAY is not set).\n");
-  std::fprintf(stderr,
-               "Start it from a desktop session, or under a virtual X server: xvfb-run -a quenlith\n");
-  std::fflush(stderr);
-  std::_Exit(EXIT_FAILURE);
 }
 
-// The signal handler only writes a byte; the loop reads it and quits between two ticks.
-int SignalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-  const char Byte = 1;
-  [[maybe_unused]] const auto Ignored = write(SignalPipe[1], &Byte, 1);
+void HoldUntilOpened(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  const std::lock_guard Lock(HeldLock);
+  if (type != QtFatalMsg) {
+    Held.push_back(LoggedMessage::Of(type, context, message));
+    return;
+  }
+  std::fputs(ExplainFailedStart(Held, LoggedMessage::Of(type, context, message)).toLocal8Bit().constData(), stderr);
+  std::fflush(stderr);
+  std::_Exit(EXIT_FAILURE);
 }
 
 #ifdef QUENLITH_HAVE_XCB
@@ -73,23 +71,20 @@ class DestroyWatch final : public QObject, public QAbstractNativeEventFilter {
 
 }  // namespace
 
-void ExitCleanlyWithoutDisplay() { QtHandler = qInstallMessageHandler(FatalMeansNoDisplay); }
+void ExitCleanlyWithoutDisplay() { QtHandler = qInstallMessageHandler(HoldUntilOpened); }
 
-void DisplayOpened() { qInstallMessageHandler(QtHandler); }
+void DisplayOpened() {
+  qInstallMessageHandler(QtHandler);
+  std::vector<LoggedMessage> Opened;
+  {
+    const std::lock_guard Lock(HeldLock);
+    Opened.swap(Held);
+  }
+  for (const LoggedMessage& m : Opened) Pass(m);
+}
 
 void QuitOnTerminationSignals() {
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPipe) != 0) return;
-  auto* Notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(Notifier, &QSocketNotifier::activated, Notifier, [] {
-    char Bytes[16];
-    [[maybe_unused]] const auto Ignored = read(SignalPipe[0], Bytes, sizeof Bytes);
-    QCoreApplication::quit();
-  });
-  struct sigaction Action {};
-  Action.sa_handler = OnTerminationSignal;
-  sigemptyset(&Action.sa_mask);
-  Action.sa_flags = SA_RESTART;
-  for (const int Signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(Signal, &Action, nullptr);
+  OnTerminationSignals([] { QCoreApplication::quit(); });
 }
 
 void QuitWhenDestroyedOutside([[maybe_unused]] QWidget& window) {

@@ -14,9 +14,10 @@ int main(int argc, char* argv[]) {
   int QtArgc = 1;
   quenlith::ExitCleanlyWithoutDisplay();
   QApplication Application(QtArgc, argv);
+  // Before the held messages go out: once they show, a termination signal ends the loop.
+  quenlith::QuitOnTerminationSignals();
   quenlith::DisplayOpened();
   quenlith::SetApplicationIcon();
-  quenlith::QuitOnTerminationSignals();
   quenlith::GuardAccessibilityBridge();
   quenlith::TFQuenlith Window;
   quenlith::FQuenlith = &Window;

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <functional>
 
-class QSocketNotifier;
+#include "WakeTimer.h"
 
 namespace quenlith {
 
@@ -20,7 +20,6 @@ class TickPacer final : public QObject {
   using Clock = std::chrono::steady_clock;
 
   explicit TickPacer(std::function<void()> tick, QObject* parent = nullptr);
-  ~TickPacer() override;
 
   // The tick runs no earlier than `due`, and once the events now waiting have been dispatched
   // when `due` has passed; one pending wake-up at a time, the newest wins.
@@ -37,12 +36,7 @@ class TickPacer final : public QObject {
   QTimer SoonTimer;
   Clock::time_point Due{};
   bool Armed = false;
-  // A Linux timerfd wakes the loop within microseconds; QTimer alone rounds to whole
-  // milliseconds, too coarse for a 2.94 ms period.
-  int TimerFd = -1;
-  bool FdArmed = false;
-  QSocketNotifier* TimerNotifier = nullptr;
-  QTimer FallbackTimer;
+  WakeTimer Timer;
 
   // The last wake-ups' lateness behind the timer's instant, and the lead chosen from them.
   static constexpr std::size_t Window = 64;

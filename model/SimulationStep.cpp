@@ -1,5 +1,7 @@
 #include "Model.h"
 
+#include <limits>
+
 namespace quenlith {
 
 namespace {
@@ -7,6 +9,9 @@ namespace {
 // arithmetic drifts from the known run figures in the last bits, and so would skipping the
 // store.
 using X = long double;
+static_assert(std::numeric_limits<X>::digits >= 64,
+              "long double must carry at least a 64-bit mantissa, as x86-64 extended precision does: "
+              "with less, the model's figures no longer match the known runs to the last digit");
 
 constexpr X StopSpeed = 0.002L;        // m/s: below this the car is held at a standstill
 constexpr X LimitFilter = 0.05L;       // per tick
