@@ -80,6 +80,12 @@ class XServer {
         if (Waited.elapsed() > 30000) return Name + " did not take the screen";
         QThread::msleep(50);
       }
+      // Announced is not yet managing: openbox can pass over a window mapped right after it
+      // took the screen. Ready is when it manages a window of its own (sets its WM_STATE).
+      while (!ManagesAWindow()) {
+        if (Manager.state() == QProcess::NotRunning) return Name + " ended before it managed a window";
+        if (Waited.elapsed() > 30000) return Name + " managed no window";
+      }
     }
     return {};
   }
@@ -110,6 +116,25 @@ class XServer {
   QProcessEnvironment Environment;
 
  private:
+  // Maps a probe window and waits up to a second for the manager to take it.
+  bool ManagesAWindow() {
+    QProcess Probe;
+    Probe.setProcessEnvironment(Environment);
+    Probe.setChildProcessModifier(DieWithParent);
+    Probe.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("quenlith-probe"), QStringLiteral("probe")});
+    if (!Probe.waitForStarted(5000)) return false;
+    bool Managed = false;
+    QElapsedTimer Waited;
+    Waited.start();
+    while (!Managed && Waited.elapsed() < 1000 && Probe.state() == QProcess::Running) {
+      const QString Id = Tool("xdotool", {"search", "--classname", "quenlith-probe"}).section(QLatin1Char('\n'), 0, 0);
+      Managed = !Id.isEmpty() && Tool("xprop", {QStringLiteral("-id"), Id, QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal"));
+      if (!Managed) QThread::msleep(20);
+    }
+    Stop(Probe);
+    return Managed;
+  }
+
   QProcess Server, Manager;
   QTemporaryDir ManagerHome;
 };
