@@ -37,6 +37,7 @@ check "Section is science" same Section science "$(dpkg-deb -f "$deb" Section)"
 check "Version is a release number" grep -qx '[0-9][0-9.]*' <<<"$version"
 # dpkg-shlibdeps found the libraries the program links: Qt's widgets among them.
 check "Depends names the Qt libraries the program links" grep -q 'libqt6widgets6 (>= ' <<<"$(dpkg-deb -f "$deb" Depends)"
+check "Recommends Qt's Wayland plugin" grep -qw 'qt6-wayland' <<<"$(dpkg-deb -f "$deb" Recommends)"
 check "Maintainer and Homepage are set" \
   sh -c "[ -n \"\$(dpkg-deb -f '$deb' Maintainer)\" ] && [ -n \"\$(dpkg-deb -f '$deb' Homepage)\" ]"
 
