@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -473,12 +475,15 @@ TEST(NativeWaylandAtScaleTwo, ThePictureCoversTheOutputAtDeviceResolution) {
   EXPECT_EQ(P.Program.state(), QProcess::Running);
 }
 
-TEST_F(NativeWayland, TheCompositorsCloseEndsTheProgramWithExitCodeZero) {
+// The compositor's close, in either mode, and a signal: each ends the program with code 0, down
+// to the last of its Wayland connection's teardown.
+TEST_F(NativeWayland, TheCompositorsCloseAndASignalEndTheProgramWithExitCodeZero) {
   struct Case {
     const char* Name;
     bool FastTime;  // a forgotten process would burn a core there
+    int Signal;     // 0: the compositor closes the window
   };
-  const Case Cases[] = {{"in real time", false}, {"in fast time", true}};
+  const Case Cases[] = {{"closed in real time", false, 0}, {"closed in fast time", true, 0}, {"SIGTERM", false, SIGTERM}};
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.Name);
     WaylandRun P(Sway, Sway.Environment);
@@ -498,11 +503,19 @@ TEST_F(NativeWayland, TheCompositorsCloseEndsTheProgramWithExitCodeZero) {
                      [&](const QImage& s) { return s.copy(RightHalf) != First.copy(RightHalf); }, 20000, &Swept);
       ASSERT_TRUE(Swept) << "no fast-time sweep within 20 s of the click";
     }
-    // The compositor closes the focused window, which must be the program's.
-    ASSERT_TRUE(Sway.WindowOf(P.Program.processId()).value(QStringLiteral("focused")).toBool());
-    ASSERT_FALSE(Sway.Message({QStringLiteral("kill")}).isEmpty()) << "swaymsg kill failed";
+    QElapsedTimer Closing;
+    Closing.start();
+    if (c.Signal) {
+      ::kill(static_cast<pid_t>(P.Program.processId()), c.Signal);
+    } else {
+      // The compositor closes the focused window, which must be the program's.
+      ASSERT_TRUE(Sway.WindowOf(P.Program.processId()).value(QStringLiteral("focused")).toBool());
+      ASSERT_FALSE(Sway.Message({QStringLiteral("kill")}).isEmpty()) << "swaymsg kill failed";
+    }
+    // Ending is the condition; the allowance is for a machine loaded well beyond two busy cores.
     std::string How;
-    EXPECT_TRUE(EndedCleanly(P.Program, 5000, &How)) << How;
+    EXPECT_TRUE(EndedCleanly(P.Program, 20000, &How)) << How;
+    std::printf("%s: ended %.2f s after\n", c.Name, Closing.elapsed() / 1000.0);
   }
 }
 
