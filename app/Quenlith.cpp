@@ -157,6 +157,9 @@ QSlider* TFQuenlith::SliderControl(Slider slider) const {
 
 void TFQuenlith::ShowMaximised() {
   WantMaximised = true;
+  // Where no manager runs, nothing will maximise the window: it opens over the available area
+  // at once. Where one does, the maximise is the manager's alone.
+  if (!WindowManagerMayRun()) setGeometry(screen()->availableGeometry());
   showMaximized();
 }
 

@@ -234,6 +234,14 @@ class RealWindow : public ::testing::Test {
     Program = std::make_unique<ProgramRun>(X, environment);
     const std::string Failed = Program->Start();
     ASSERT_TRUE(Failed.empty()) << Failed;
+    // With no window manager the window takes the screen itself, by the time it is mapped or
+    // right after its first paint.
+    QElapsedTimer Waited;
+    Waited.start();
+    while ((Program->W <= 600 || Program->H <= 400) && Waited.elapsed() < 10000) {
+      QThread::msleep(20);
+      Program->ReadGeometry();
+    }
     ASSERT_GT(Program->W, 600);
     ASSERT_GT(Program->H, 400);
   }
