@@ -1,6 +1,8 @@
 // Program entry: the command line, the application object, the one main window, the message
 // loop.
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "AtSpiGuard.h"
 #include "CommandLine.h"
@@ -23,5 +25,14 @@ int main(int argc, char* argv[]) {
   quenlith::FQuenlith = &Window;
   quenlith::QuitWhenDestroyedOutside(Window);
   Window.ShowMaximised();
-  return Application.exec();
+  const int ExitCode = Application.exec();
+  // Qt 6.4's Wayland client can hang for ever as it stops its two event threads: one told to
+  // stop just after the main thread prepared a read for it leaves that read pending, and the
+  // other, reading, waits on it while the main thread waits for both. The window is gone and
+  // nothing is left to keep, so on Wayland the program ends here, short of that teardown.
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    std::fflush(nullptr);
+    std::_Exit(ExitCode);
+  }
+  return ExitCode;
 }
