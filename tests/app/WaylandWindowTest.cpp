@@ -24,12 +24,18 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <grp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -69,6 +75,7 @@ void ExpectLabels(const QImage& shot, int ratio) {
 class Compositor {
  public:
   ~Compositor() {
+    CloseViewer();
     Stop(Devices);
     Stop(Sway);
   }
@@ -160,6 +167,14 @@ class Compositor {
     Devices.start(QStringLiteral("wayvnc"), {QStringLiteral("-C"), DevicesConfig, QStringLiteral("-o"), OutputName,
                                              QStringLiteral("-u"), ClientDir.filePath(QStringLiteral("vnc.sock"))});
     if (!Devices.waitForStarted(5000)) return "wayvnc did not start";
+    // Newer wayvnc (0.9 on Debian 13) puts its devices on the seat only while a viewer is
+    // connected; 0.5 (Debian 12) from the start. A viewer stays connected either way.
+    while (!ConnectViewer(ClientDir.filePath(QStringLiteral("vnc.sock")))) {
+      if (Devices.state() == QProcess::NotRunning)
+        return "wayvnc ended, exit code " + std::to_string(Devices.exitCode());
+      if (Waited.elapsed() > 30000) return "no viewer could connect to wayvnc";
+      QThread::msleep(50);
+    }
     // wl_seat's capabilities: 1 pointer, 2 keyboard.
     while (SeatCapabilities() != 3) {
       if (Devices.state() == QProcess::NotRunning)
@@ -266,6 +281,49 @@ class Compositor {
     const QByteArray Text = Log.readAll();
     return Text.right(2000).toStdString();
   }
+
+  // A viewer's side of the remote-framebuffer handshake, no security, shared session; the
+  // connection stays open, asking for no picture. Whether it got as far as the server's init.
+  bool ConnectViewer(const QString& path) {
+    CloseViewer();
+    const QByteArray Path = path.toLocal8Bit();
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    if (Path.size() >= static_cast<qsizetype>(sizeof Address.sun_path)) return false;
+    std::memcpy(Address.sun_path, Path.constData(), static_cast<std::size_t>(Path.size()));
+    Viewer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (Viewer < 0 || ::connect(Viewer, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0) return false;
+    const auto Read = [&](std::size_t count) -> std::optional<QByteArray> {
+      QByteArray Bytes;
+      while (static_cast<std::size_t>(Bytes.size()) < count) {
+        pollfd Wait{Viewer, POLLIN, 0};
+        if (::poll(&Wait, 1, 5000) != 1) return std::nullopt;
+        char Chunk[256];
+        const ssize_t Got = ::read(Viewer, Chunk, std::min(sizeof Chunk, count - static_cast<std::size_t>(Bytes.size())));
+        if (Got <= 0) return std::nullopt;
+        Bytes.append(Chunk, Got);
+      }
+      return Bytes;
+    };
+    const auto Write = [&](const QByteArray& bytes) {
+      return ::write(Viewer, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size();
+    };
+    const auto Version = Read(12);
+    if (!Version || !Version->startsWith("RFB ") || !Write("RFB 003.008\n")) return false;
+    const auto Count = Read(1);
+    if (!Count || Count->at(0) == 0) return false;
+    const auto Types = Read(static_cast<unsigned char>(Count->at(0)));
+    if (!Types || !Types->contains('\x01') || !Write(QByteArray(1, '\x01'))) return false;
+    const auto Result = Read(4);
+    if (!Result || *Result != QByteArray(4, '\0') || !Write(QByteArray(1, '\x01'))) return false;
+    return Read(24).has_value();  // the server's init: size, pixel format, name length
+  }
+
+  void CloseViewer() {
+    if (Viewer >= 0) ::close(Viewer);
+    Viewer = -1;
+  }
+  int Viewer = -1;
 
   QTemporaryDir ServerDir, ClientDir;
   QString SwaySocket, SwayLog;
