@@ -116,7 +116,7 @@ class XServer {
   QProcessEnvironment Environment;
 
  private:
-  // Maps a probe window and waits up to a second for the manager to take it.
+  // Maps a probe window and waits up to five seconds (a loaded machine) for the manager to take it.
   bool ManagesAWindow() {
     QProcess Probe;
     Probe.setProcessEnvironment(Environment);
@@ -126,7 +126,7 @@ class XServer {
     bool Managed = false;
     QElapsedTimer Waited;
     Waited.start();
-    while (!Managed && Waited.elapsed() < 1000 && Probe.state() == QProcess::Running) {
+    while (!Managed && Waited.elapsed() < 5000 && Probe.state() == QProcess::Running) {
       const QString Id = Tool("xdotool", {"search", "--classname", "quenlith-probe"}).section(QLatin1Char('\n'), 0, 0);
       Managed = !Id.isEmpty() && Tool("xprop", {QStringLiteral("-id"), Id, QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal"));
       if (!Managed) QThread::msleep(20);

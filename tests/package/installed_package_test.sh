@@ -113,7 +113,8 @@ if [ -n "$real_window_test" ]; then
   echo "== the real-window suite against the installed program"
   log=$scratch/real_window_test.log
   check "real_window_test with QUENLITH_PROGRAM=$program" \
-    sh -c 'QUENLITH_PROGRAM="$1" "$2" >"$3" 2>&1 || { tail -n 60 "$3"; exit 1; }' _ "$program" "$real_window_test" "$log"
+    sh -c 'QUENLITH_PROGRAM="$1" "$2" >"$3" 2>&1 || { grep -A8 ": Failure$" "$3" | head -n 120; tail -n 20 "$3"; exit 1; }' \
+    _ "$program" "$real_window_test" "$log"
   grep -E '^\[  (PASSED|FAILED)  \] [0-9]' "$log" | sed 's/^/     /'
 fi
 
