@@ -649,6 +649,7 @@ TEST_P(UnderAWindowManager, EveryRouteThatTakesTheWindowAwayEndsTheProgramCleanl
   struct Route {
     const char* Name;
     std::function<void(const ProgramRun&)> Close;
+    bool ByInput = false;  // a key or a click through the window manager
   };
   const auto Signal = [](int number) {
     return [number](const ProgramRun& p) { ::kill(static_cast<pid_t>(p.Program.processId()), number); };
@@ -660,14 +661,16 @@ TEST_P(UnderAWindowManager, EveryRouteThatTakesTheWindowAwayEndsTheProgramCleanl
          X.Tool("xdotool",
                 {QStringLiteral("windowactivate"), QStringLiteral("--sync"), p.WindowId, QStringLiteral("key"),
                  QStringLiteral("alt+F4")});
-       }},
+       },
+       true},
       {"the title bar's close button",
        [&](const ProgramRun& p) {
          // openbox's and fluxbox's default layouts end the title bar with the close button, at
          // the top right.
          X.Tool("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), p.WindowId});
          X.Tool("xdotool", {"mousemove", "--sync", "1270", "8", "click", "1"});
-       }},
+       },
+       true},
       {"SIGTERM", Signal(SIGTERM)},
       {"SIGINT", Signal(SIGINT)},
       {"SIGHUP", Signal(SIGHUP)},
@@ -685,7 +688,16 @@ TEST_P(UnderAWindowManager, EveryRouteThatTakesTheWindowAwayEndsTheProgramCleanl
     QThread::msleep(200);
     r.Close(P);
     std::string How;
-    EXPECT_TRUE(P.EndedCleanly(3000, &How)) << How;
+    bool Ended = P.EndedCleanly(3000, &How);
+    // On a loaded machine the manager can miss a key or a click sent to a window it has just
+    // activated; then the window is still there, and the route is taken again. A window gone
+    // with the program still running is the program's fault, and fails.
+    for (int Again = 0; !Ended && Again < 2 && r.ByInput && !X.Tool("xwininfo", {QStringLiteral("-id"), P.WindowId}).isEmpty();
+         ++Again) {
+      r.Close(P);
+      Ended = P.EndedCleanly(3000, &How);
+    }
+    EXPECT_TRUE(Ended) << How;
   }
 }
 
