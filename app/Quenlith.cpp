@@ -159,7 +159,8 @@ void TFQuenlith::ShowMaximised() {
   WantMaximised = true;
   // Where no manager runs, nothing will maximise the window: it opens over the available area
   // at once. Where one does, the maximise is the manager's alone.
-  if (!WindowManagerMayRun()) setGeometry(screen()->availableGeometry());
+  ManagerMayRun = WindowManagerMayRun();
+  if (!ManagerMayRun) setGeometry(screen()->availableGeometry());
   showMaximized();
 }
 
@@ -229,7 +230,7 @@ void TFQuenlith::RunTick() {
 
 void TFQuenlith::FirstPainted() {
   FirstPaintQueued = false;
-  Carry(FirstSweep.Painted(Settled(), WindowManagerMayRun()));
+  Carry(FirstSweep.Painted(Settled(), ManagerMayRun));
 }
 
 bool TFQuenlith::Settled() const {

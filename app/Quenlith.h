@@ -114,6 +114,8 @@ class TFQuenlith final : public QWidget {
   bool TickRunning = false;
   bool SliceRunning = false;
   bool WantMaximised = false;
+  // Asked of the display once, as the window is shown.
+  bool ManagerMayRun = true;
   // The first paint is taken up from the event loop, not inside the paint: it may resize.
   bool FirstPaintQueued = false;
   FirstSweepStart FirstSweep;

@@ -69,22 +69,31 @@ inline bool EndedCleanly(QProcess& program, int timeoutMs, std::string* how) {
   return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0 && !Report;
 }
 
+// Asks `holds` until it is true or `timeoutMs` has passed; whether it held. Every wait of the
+// real-window suites is one of these: the deadline is what a loaded machine gets, the pause
+// between two asks only spares the core the program under test needs.
+inline bool PollUntil(const std::function<bool()>& holds, int timeoutMs, int everyMs = 50) {
+  QElapsedTimer Waited;
+  Waited.start();
+  for (;;) {
+    if (holds()) return true;
+    if (Waited.elapsed() >= timeoutMs) return false;
+    QThread::msleep(static_cast<unsigned long>(everyMs));
+  }
+}
+
 // Screenshots from `take` until `seen` holds for one of them, at most `timeoutMs`; the last
 // screenshot.
 inline QImage ScreenshotWhen(const std::function<QImage()>& take, const std::function<bool(const QImage&)>& seen,
                              int timeoutMs, bool* held = nullptr) {
-  QElapsedTimer Waited;
-  Waited.start();
   QImage Shot;
-  do {
-    Shot = take();
-    if (!Shot.isNull() && seen(Shot)) {
-      if (held) *held = true;
-      return Shot;
-    }
-    QThread::msleep(50);
-  } while (Waited.elapsed() < timeoutMs);
-  if (held) *held = false;
+  const bool Seen = PollUntil(
+      [&] {
+        Shot = take();
+        return !Shot.isNull() && seen(Shot);
+      },
+      timeoutMs);
+  if (held) *held = Seen;
   return Shot;
 }
 

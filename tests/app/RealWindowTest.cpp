@@ -71,21 +71,17 @@ class XServer {
       Manager.start(QString::fromLatin1(windowManager), {});
       if (!Manager.waitForStarted(5000)) return Name + " did not start";
       // A manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window.
-      QElapsedTimer Waited;
-      Waited.start();
-      while (Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id") == false) {
-        if (Manager.state() == QProcess::NotRunning)
-          return Name + " ended before it took the screen, exit code " + std::to_string(Manager.exitCode());
-        // Generous: on a loaded machine (a sanitizer build beside it) the manager starts slowly.
-        if (Waited.elapsed() > 30000) return Name + " did not take the screen";
-        QThread::msleep(50);
-      }
+      const auto Ended = [&] { return Manager.state() == QProcess::NotRunning; };
+      // Generous: on a loaded machine (a sanitizer build beside it) the manager starts slowly.
+      const bool Announced = PollUntil(
+          [&] { return Ended() || Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, 30000);
+      if (Ended()) return Name + " ended before it took the screen, exit code " + std::to_string(Manager.exitCode());
+      if (!Announced) return Name + " did not take the screen";
       // Announced is not yet managing: openbox can pass over a window mapped right after it
       // took the screen. Ready is when it manages a window of its own (sets its WM_STATE).
-      while (!ManagesAWindow()) {
-        if (Manager.state() == QProcess::NotRunning) return Name + " ended before it managed a window";
-        if (Waited.elapsed() > 30000) return Name + " managed no window";
-      }
+      const bool Managing = PollUntil([&] { return Ended() || ManagesAWindow(); }, 30000, 0);
+      if (Ended()) return Name + " ended before it managed a window";
+      if (!Managing) return Name + " managed no window";
     }
     return {};
   }
@@ -124,13 +120,14 @@ class XServer {
     Probe.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("quenlith-probe"), QStringLiteral("probe")});
     if (!Probe.waitForStarted(5000)) return false;
     bool Managed = false;
-    QElapsedTimer Waited;
-    Waited.start();
-    while (!Managed && Waited.elapsed() < 5000 && Probe.state() == QProcess::Running) {
-      const QString Id = Tool("xdotool", {"search", "--classname", "quenlith-probe"}).section(QLatin1Char('\n'), 0, 0);
-      Managed = !Id.isEmpty() && Tool("xprop", {QStringLiteral("-id"), Id, QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal"));
-      if (!Managed) QThread::msleep(20);
-    }
+    PollUntil(
+        [&] {
+          const QString Id = Tool("xdotool", {"search", "--classname", "quenlith-probe"}).section(QLatin1Char('\n'), 0, 0);
+          Managed = !Id.isEmpty() &&
+                    Tool("xprop", {QStringLiteral("-id"), Id, QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal"));
+          return Managed || Probe.state() != QProcess::Running;
+        },
+        5000, 20);
     Stop(Probe);
     return Managed;
   }
@@ -236,12 +233,12 @@ class RealWindow : public ::testing::Test {
     ASSERT_TRUE(Failed.empty()) << Failed;
     // With no window manager the window takes the screen itself, by the time it is mapped or
     // right after its first paint.
-    QElapsedTimer Waited;
-    Waited.start();
-    while ((Program->W <= 600 || Program->H <= 400) && Waited.elapsed() < 10000) {
-      QThread::msleep(20);
-      Program->ReadGeometry();
-    }
+    PollUntil(
+        [&] {
+          Program->ReadGeometry();
+          return Program->W > 600 && Program->H > 400;
+        },
+        10000, 20);
     ASSERT_GT(Program->W, 600);
     ASSERT_GT(Program->H, 400);
   }

@@ -78,14 +78,15 @@ class ScreenReader {
 
   // The registered application of that name, waiting up to `timeoutMs` for it to register.
   std::optional<AccessibleRef> Application(const QString& name, int timeoutMs) {
-    QElapsedTimer Waited;
-    Waited.start();
-    do {
-      for (const AccessibleRef& App : Applications())
-        if (Property(App, "Accessible", "Name").toString() == name) return App;
-      QThread::msleep(100);
-    } while (Waited.elapsed() < timeoutMs);
-    return std::nullopt;
+    std::optional<AccessibleRef> Found;
+    PollUntil(
+        [&] {
+          for (const AccessibleRef& App : Applications())
+            if (!Found && Property(App, "Accessible", "Name").toString() == name) Found = App;
+          return Found.has_value();
+        },
+        timeoutMs, 100);
+    return Found;
   }
 
   std::vector<AccessibleRef> Children(const AccessibleRef& of) {

@@ -136,14 +136,11 @@ class Compositor {
     if (!Sway.waitForStarted(5000)) return "sway did not start";
 
     // Ready when its IPC answers with the output it was given.
-    QElapsedTimer Waited;
-    Waited.start();
-    while (Output().value(QStringLiteral("name")).toString() != OutputName) {
-      if (Sway.state() == QProcess::NotRunning)
-        return "sway ended, exit code " + std::to_string(Sway.exitCode()) + ":\n" + LogTail();
-      if (Waited.elapsed() > 30000) return "sway did not come up:\n" + LogTail();
-      QThread::msleep(50);
-    }
+    const auto SwayEnded = [&] { return Sway.state() == QProcess::NotRunning; };
+    const bool Up =
+        PollUntil([&] { return SwayEnded() || Output().value(QStringLiteral("name")).toString() == OutputName; }, 30000);
+    if (SwayEnded()) return "sway ended, exit code " + std::to_string(Sway.exitCode()) + ":\n" + LogTail();
+    if (!Up) return "sway did not come up:\n" + LogTail();
     const QStringList Sockets = QDir(ServerDir.path())
                                     .entryList({QStringLiteral("wayland-*")}, QDir::System)
                                     .filter(QRegularExpression(QStringLiteral("^wayland-\\d+$")));
@@ -169,19 +166,14 @@ class Compositor {
     if (!Devices.waitForStarted(5000)) return "wayvnc did not start";
     // Newer wayvnc (0.9 on Debian 13) puts its devices on the seat only while a viewer is
     // connected; 0.5 (Debian 12) from the start. A viewer stays connected either way.
-    while (!ConnectViewer(ClientDir.filePath(QStringLiteral("vnc.sock")))) {
-      if (Devices.state() == QProcess::NotRunning)
-        return "wayvnc ended, exit code " + std::to_string(Devices.exitCode());
-      if (Waited.elapsed() > 30000) return "no viewer could connect to wayvnc";
-      QThread::msleep(50);
-    }
+    const auto DevicesEnded = [&] { return Devices.state() == QProcess::NotRunning; };
+    const bool Viewing =
+        PollUntil([&] { return DevicesEnded() || ConnectViewer(ClientDir.filePath(QStringLiteral("vnc.sock"))); }, 30000);
     // wl_seat's capabilities: 1 pointer, 2 keyboard.
-    while (SeatCapabilities() != 3) {
-      if (Devices.state() == QProcess::NotRunning)
-        return "wayvnc ended, exit code " + std::to_string(Devices.exitCode());
-      if (Waited.elapsed() > 30000) return "no virtual keyboard and pointer on the seat";
-      QThread::msleep(50);
-    }
+    const bool Seated = Viewing && PollUntil([&] { return DevicesEnded() || SeatCapabilities() == 3; }, 30000);
+    if (DevicesEnded()) return "wayvnc ended, exit code " + std::to_string(Devices.exitCode());
+    if (!Viewing) return "no viewer could connect to wayvnc";
+    if (!Seated) return "no virtual keyboard and pointer on the seat";
     // Away from every control and from the pixels the tests look at.
     if (Message({QStringLiteral("seat seat0 cursor set %1 150").arg(width / scale - 100)}).isEmpty())
       return "the cursor did not move";
@@ -344,16 +336,15 @@ class WaylandRun {
   std::string Start() {
     Program.start(ProgramPath(), {});
     if (!Program.waitForStarted(5000)) return "the program did not start";
-    QElapsedTimer Waited;
-    Waited.start();
+    const auto Ended = [&] { return Program.state() == QProcess::NotRunning; };
     // Mapped and tiled: a window in the tree with a size.
-    while ((Window = C.WindowOf(Program.processId())).isEmpty() || Rect().isEmpty()) {
-      if (Program.state() == QProcess::NotRunning)
-        return "the program ended, exit code " + std::to_string(Program.exitCode()) + ": " +
-               Program.readAllStandardError().toStdString();
-      if (Waited.elapsed() > 10000) return "no window of the program's in the compositor's tree";
-      QThread::msleep(50);
-    }
+    const bool Tiled =
+        PollUntil([&] { return Ended() || (!(Window = C.WindowOf(Program.processId())).isEmpty() && !Rect().isEmpty()); },
+                  10000);
+    if (Ended())
+      return "the program ended, exit code " + std::to_string(Program.exitCode()) + ": " +
+             Program.readAllStandardError().toStdString();
+    if (!Tiled) return "no window of the program's in the compositor's tree";
     return {};
   }
 
@@ -449,13 +440,12 @@ TEST_F(NativeWayland, KeysMoveASliderAndTheButtonSwitchesTheModeByClickAndByKey)
   // Waits up to 5 s for the reader to read these.
   const auto ReadsWithin = [&](const QString& refPos, const QString& caption, QString& readRefPos,
                                QString& readCaption) {
-    QElapsedTimer Waited;
-    Waited.start();
-    do {
-      Read(readRefPos, readCaption);
-      if (readRefPos == refPos && readCaption == caption) return;
-      QThread::msleep(100);
-    } while (Waited.elapsed() < 5000);
+    PollUntil(
+        [&] {
+          Read(readRefPos, readCaption);
+          return readRefPos == refPos && readCaption == caption;
+        },
+        5000, 100);
   };
   QString RefPos, Caption;
   Read(RefPos, Caption);
