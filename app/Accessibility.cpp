@@ -166,12 +166,9 @@ void MakeAccessible(QSlider* track, Slider slider) {
   track->setProperty(SliderProperty, static_cast<int>(slider));
   DropInterfaceMadeBeforeTheMark(track, [](QAccessibleInterface* made) { return dynamic_cast<SliderAccessible*>(made) != nullptr; });
   track->setAccessibleName(AccessibleName(slider));
-  // The slider's own event carries the track position; a reader that takes the value from the
-  // event hears the parameter from this one.
-  QObject::connect(track, &QAbstractSlider::valueChanged, track, [track, slider](int position) {
-    QAccessibleValueChangeEvent Event(track, ParameterAt(slider, position));
-    QAccessible::updateAccessibility(&Event);
-  });
+  // The slider announces each move itself. The AT-SPI bridge sends only that the value
+  // changed, and a reader then asks for currentValue(), the parameter; a second event of our
+  // own would be a second change spoken for one move.
 }
 
 }  // namespace quenlith

@@ -403,6 +403,13 @@ class UnderAScreenReader : public ::testing::Test {
     ASSERT_TRUE(Failed.empty()) << Failed;
     Failed = Reader.Start(X.Environment);
     ASSERT_TRUE(Failed.empty()) << Failed;
+    // The value changes a reader hears: applications send only the events someone listens for,
+    // and one that starts after the listener asks the registry for them before it sends any.
+    // (One already running learns of a new listener at a time nothing can see.)
+    for (const char* Event : {"object:property-change:accessible-value", "object:property-change:accessible-name"}) {
+      Failed = Reader.Listen(QString::fromLatin1(Event));
+      ASSERT_TRUE(Failed.empty()) << "the registry took no listener for " << Event << ": " << Failed;
+    }
     QProcessEnvironment Environment = Reader.Environment;
     // Qt's bridge otherwise waits for the desktop to say a reader is running.
     Environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -520,51 +527,106 @@ TEST_F(UnderAScreenReader, PropertyRequestsOfAnyShapeLeaveItRunning) {
 
 TEST_F(UnderAScreenReader, ValuesAndTheButtonsNameFollowRealInput) {
   const QByteArray Id = Program->WindowId.toLatin1();
-  // The value changes a reader hears, as the accessibility bus carries them.
-  ASSERT_TRUE(Reader.Listen(QStringLiteral("object:property-change:accessible-value")));
+  // The value changes as the accessibility bus carries them.
   QProcess Monitor;
   Monitor.setChildProcessModifier(DieWithParent);
   Monitor.start(QStringLiteral("dbus-monitor"),
                 {QStringLiteral("--address"), Reader.Address,
                  QStringLiteral("type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange'")});
   ASSERT_TRUE(Monitor.waitForStarted(5000));
-  QString PosGainPath;
-  for (const Control& C : Controls())
-    if (C.Name == QLatin1String("Pos Gain")) PosGainPath = C.Ref.Path;
-  ASSERT_FALSE(PosGainPath.isEmpty());
-  QThread::msleep(300);  // the application learns of the listener from the registry's signal
+  QByteArray Heard;
+  const auto Listen = [&] {
+    Monitor.waitForReadyRead(50);
+    Heard += Monitor.readAllStandardOutput();
+  };
+  // dbus-monitor says it has become a monitor (its own name lost) before it shows anything.
+  const bool Monitoring = PollUntil(
+      [&] {
+        Listen();
+        return Heard.contains("member=NameLost");
+      },
+      10000, 0);
+  ASSERT_TRUE(Monitoring) << "dbus-monitor did not start monitoring; it printed:\n" << Heard.toStdString();
+  std::optional<AccessibleRef> PosGainRef, ButtonRef;
+  for (const Control& C : Controls()) {
+    if (C.Name == QLatin1String("Pos Gain")) PosGainRef = C.Ref;
+    if (C.Role == QLatin1String("push button")) ButtonRef = C.Ref;
+  }
+  ASSERT_TRUE(PosGainRef.has_value());
+  ASSERT_TRUE(ButtonRef.has_value());
 
-  // The first control has the focus: Home takes Pos Gain to its least, 0.125, shown as 0.13.
-  X.Tool("xdotool", {"windowfocus", "--sync", Id.constData(), "key", "Home"});
-  Program->ClickButton();
-  QElapsedTimer Waited;
-  Waited.start();
-  QString PosGain, Caption;
-  do {
+  // With no window manager the window has the keyboard once it is given the focus, and the
+  // first control has it within the window.
+  X.Tool("xdotool", {"windowfocus", "--sync", Id.constData()});
+  ASSERT_TRUE(PollUntil([&] { return Reader.Focused(*PosGainRef); }, 10000, 20)) << "Pos Gain never had the focus";
+
+  // Home takes Pos Gain to its least, 0.125, shown as 0.13. With a reader on, Qt's bridge holds
+  // each key until the registry says no reader took it, while a click goes straight through:
+  // the click waits for the key's effect, or the key would reach the button it focused.
+  X.Tool("xdotool", {"key", "Home"});
+  const auto Read = [&](QString* posGain, QString* caption) {
     for (const Control& C : Controls()) {
-      if (C.Name == QLatin1String("Pos Gain")) PosGain = Spoken(C.Value);
-      if (C.Role == QLatin1String("push button")) Caption = C.Name;
+      if (C.Name == QLatin1String("Pos Gain")) *posGain = Spoken(C.Value);
+      if (C.Role == QLatin1String("push button")) *caption = C.Name;
     }
-    if (PosGain == QLatin1String("0.13") && Caption == QLatin1String("Change to Real Time")) break;
-    QThread::msleep(100);
-  } while (Waited.elapsed() < 5000);
+  };
+  QString PosGain, Caption;
+  PollUntil(
+      [&] {
+        Read(&PosGain, &Caption);
+        return PosGain == QLatin1String("0.13");
+      },
+      10000, 50);
   EXPECT_EQ(PosGain, QStringLiteral("0.13"));
+  Program->ClickButton();
+  PollUntil(
+      [&] {
+        Read(&PosGain, &Caption);
+        return Caption == QLatin1String("Change to Real Time");
+      },
+      10000, 50);
   EXPECT_EQ(Caption, QStringLiteral("Change to Real Time"));
 
-  // The key's move came as a value change of that slider.
-  QByteArray Heard;
-  Waited.restart();
-  const QByteArray Signal = "path=" + PosGainPath.toLatin1() + "; interface=org.a11y.atspi.Event.Object; member=PropertyChange";
-  while (Waited.elapsed() < 5000) {
-    Monitor.waitForReadyRead(100);
-    Heard += Monitor.readAllStandardOutput();
-    const qsizetype At = Heard.indexOf(Signal);
-    if (At >= 0 && Heard.indexOf("\"accessible-value\"", At) > At) break;
-  }
+  // The key's one move came as one value change of that slider: a reader speaks each. The
+  // application's signals keep their order, and the caption's change came after the key's.
+  struct Change {
+    QByteArray Path, Property;
+  };
+  const auto Changes = [&] {
+    std::vector<Change> Result;
+    // One signal per "signal time=" line; the first string below it names the property.
+    const QList<QByteArray> Lines = Heard.split('\n');
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+      const QByteArray& Line = Lines[i];
+      if (!Line.startsWith("signal ") || !Line.contains("member=PropertyChange")) continue;
+      const qsizetype PathAt = Line.indexOf("path=") + 5;
+      Change C{Line.mid(PathAt, Line.indexOf(';', PathAt) - PathAt), {}};
+      if (i + 1 < Lines.size()) C.Property = Lines[i + 1].trimmed();
+      Result.push_back(C);
+    }
+    return Result;
+  };
+  const QByteArray PosGainPath = PosGainRef->Path.toLatin1(), ButtonPath = ButtonRef->Path.toLatin1();
+  const auto CaptionChangeHeard = [&] {
+    for (const Change& C : Changes())
+      if (C.Path == ButtonPath && C.Property == "string \"accessible-name\"") return true;
+    return false;
+  };
+  PollUntil(
+      [&] {
+        Listen();
+        return CaptionChangeHeard();
+      },
+      10000, 0);
   Stop(Monitor);
-  const qsizetype At = Heard.indexOf(Signal);
-  EXPECT_TRUE(At >= 0 && Heard.indexOf("\"accessible-value\"", At) > At)
-      << "no accessible-value change from Pos Gain; heard:\n" << Heard.left(2000).toStdString();
+  ASSERT_TRUE(CaptionChangeHeard()) << "no accessible-name change from the button; heard:\n"
+                                    << Heard.left(4000).toStdString();
+  int ValueChanges = 0;
+  for (const Change& C : Changes()) {
+    if (C.Path == ButtonPath && C.Property == "string \"accessible-name\"") break;
+    if (C.Path == PosGainPath && C.Property == "string \"accessible-value\"") ++ValueChanges;
+  }
+  EXPECT_EQ(ValueChanges, 1) << "value changes from Pos Gain for one key; heard:\n" << Heard.left(4000).toStdString();
 }
 
 // Under a window manager, as on a desktop: the maximise arrives in its own time, and it is the

@@ -120,18 +120,36 @@ class ScreenReader {
   }
 
   // Asks the registry for an event, as a reader does for what it speaks: applications send
-  // only the events someone listens for. Whether the registry took it.
-  bool Listen(const QString& event) {
+  // only the events someone listens for. Empty when the registry took it, else its last error.
+  // The registry is started on the first call to it and may refuse calls while it comes up.
+  std::string Listen(const QString& event) {
     QDBusMessage Message = QDBusMessage::createMethodCall(
         QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
         QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
     Message.setArguments({event, QStringList(), QString()});
-    return Bus.call(Message, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    QDBusMessage Reply;
+    const bool Taken = PollUntil(
+        [&] {
+          Reply = Bus.call(Message, QDBus::Block, 5000);
+          return Reply.type() == QDBusMessage::ReplyMessage;
+        },
+        20000, 100);
+    return Taken ? std::string() : (Reply.errorName() + QStringLiteral(": ") + Reply.errorMessage()).toStdString();
   }
 
   QString RoleName(const AccessibleRef& of) {
     const QDBusMessage Reply = Call(of, "Accessible", "GetRoleName");
     return Reply.arguments().isEmpty() ? QString() : Reply.arguments().at(0).toString();
+  }
+
+  // Whether the object has the keyboard focus, as a reader learns it: the FOCUSED bit (12) of
+  // the two words of state bits.
+  bool Focused(const AccessibleRef& of) {
+    const QDBusMessage Reply = Call(of, "Accessible", "GetState");
+    if (Reply.type() != QDBusMessage::ReplyMessage || Reply.arguments().isEmpty()) return false;
+    QList<uint> Words;
+    Reply.arguments().at(0).value<QDBusArgument>() >> Words;
+    return !Words.isEmpty() && (Words.at(0) & (1u << 12)) != 0;
   }
 
   // A property of one of the org.a11y.atspi interfaces; invalid when it has none.
