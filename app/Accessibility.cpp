@@ -18,7 +18,7 @@ namespace quenlith {
 namespace {
 
 // Units and meanings as the model keeps them; the numbers come from the derivations.
-constexpr std::array<SliderWords, 8> Words{{
+constexpr std::array<SliderWords, SliderCount> Words{{
     {Slider::pgain, "Position loop gain", "per second"},
     {Slider::Vgain, "Velocity loop gain", "per second"},
     {Slider::Cmass, "Mass of the car", "kilograms"},
@@ -29,11 +29,10 @@ constexpr std::array<SliderWords, 8> Words{{
     {Slider::InitSpeed, "Speed at the start of each run", "kilometres per hour"},
 }};
 
-const SliderWords& WordsOf(Slider slider) {
-  for (const SliderWords& w : Words)
-    if (w.Id == slider) return w;
-  return Words[0];  // unreachable: every Slider has words
-}
+constexpr std::array<std::size_t, SliderCount> WordEntries =
+    EntryOfEachSlider(Words, [](const SliderWords& w) { return std::optional(w.Id); });
+
+const SliderWords& WordsOf(Slider slider) { return Words[WordEntries[static_cast<std::size_t>(slider)]]; }
 
 // Marks our sliders for the factory; the value is the Slider.
 constexpr char SliderProperty[] = "quenlithSlider";

@@ -21,10 +21,11 @@ int main(int argc, char* argv[]) {
   quenlith::DisplayOpened();
   quenlith::SetApplicationIcon();
   quenlith::GuardAccessibilityBridge();
-  quenlith::TFQuenlith Window;
-  quenlith::FQuenlith = &Window;
-  quenlith::QuitWhenDestroyedOutside(Window);
-  Window.ShowMaximised();
+  // The main form, the program's one window; the program ends when it closes.
+  Application.setQuitOnLastWindowClosed(true);
+  quenlith::TFQuenlith FQuenlith;
+  quenlith::QuitWhenDestroyedOutside(FQuenlith);
+  FQuenlith.ShowMaximised();
   const int ExitCode = Application.exec();
   // Qt 6.4's Wayland client can hang for ever as it stops its two event threads: one told to
   // stop just after the main thread prepared a read for it leaves that read pending, and the

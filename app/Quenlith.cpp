@@ -24,7 +24,6 @@
 namespace quenlith {
 
 RunControlState RunControl{};
-TFQuenlith* FQuenlith = nullptr;
 
 namespace {
 
@@ -47,7 +46,7 @@ constexpr std::chrono::milliseconds SettleLimit{1000};
 
 using Handler = void (TFQuenlith::*)();
 // Indexed by Slider.
-constexpr std::array<Handler, 8> SliderHandlers{
+constexpr std::array<Handler, SliderCount> SliderHandlers{
     &TFQuenlith::pgainChange,  &TFQuenlith::VgainChange,        &TFQuenlith::CmassChange,
     &TFQuenlith::SetPosChange, &TFQuenlith::AGainChange,        &TFQuenlith::SetAcLimGainChange,
     &TFQuenlith::SetAccelRefChange, &TFQuenlith::InitSpeedChange,
@@ -148,7 +147,6 @@ TFQuenlith::TFQuenlith(QWidget* parent)
 
 TFQuenlith::~TFQuenlith() {
   Pacer.Stop();
-  if (FQuenlith == this) FQuenlith = nullptr;
 }
 
 QSlider* TFQuenlith::SliderControl(Slider slider) const {
@@ -206,6 +204,7 @@ void TFQuenlith::IdleTick() {
     // PerfFrequency is a compile-time constant set by StartCar; the guard only protects a
     // record reset without it.
     const std::int64_t Wait = RunControl.PerfFrequency / std::max<std::int64_t>(Divisor, 1);
+    Counters.LastShare = Clock::duration(Wait);
     if (TickObserver) TickObserver(Start);
     const Clock::time_point Due = Start + Clock::duration(Wait);
     const Clock::time_point Now = Clock::now();

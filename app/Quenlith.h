@@ -39,7 +39,7 @@ class SliderPanel final : public ControlPanel {
   int Top(Slider slider) const override;
 
  private:
-  std::array<const QSlider*, 8> Controls{};
+  std::array<const QSlider*, SliderCount> Controls{};
 };
 
 // Counters of the tick driver's contract, read by the tests.
@@ -48,6 +48,8 @@ struct DriverStats {
   long HandlerCalls = 0;
   long HandlersInsideTick = 0;
   long TicksReentered = 0;
+  // How long after the last tick's start the next one may start: its share of time.
+  std::chrono::steady_clock::duration LastShare{};
 };
 
 class TFQuenlith final : public QWidget {
@@ -84,7 +86,6 @@ class TFQuenlith final : public QWidget {
   const ControlPanel& Panel() const { return Sliders; }
   RasterCanvas& Surface() { return Picture; }
   const DriverStats& Stats() const { return Counters; }
-  bool InTick() const { return TickRunning; }
   // Called after every tick with the instant the tick started; for measurements and tests.
   std::function<void(Clock::time_point)> TickObserver;
 
@@ -121,9 +122,6 @@ class TFQuenlith final : public QWidget {
   FirstSweepStart FirstSweep;
   QTimer SettleTimer;
 };
-
-// The program's one main window.
-extern TFQuenlith* FQuenlith;
 
 // The window font: "MS Sans Serif" with a 10-pixel character height, or the nearest installed
 // sans-serif font.

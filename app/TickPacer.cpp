@@ -8,11 +8,8 @@ namespace quenlith {
 namespace {
 // The lead starts here and then follows the wake-ups: the median of the recent ones, so half
 // the ticks start on the instant and the median gap is the period, while the spin stays short.
-// A later tick never makes up for a late one, so the late half costs some rate. Measured on
-// the 2-core build machine under Xvfb (10 s each): the lead at the median 335 ticks/s at 3.1 %
-// of a core, at nine tenths 335-336 at 4.9-5.1 %, at its least (10 us) 329-331 at 3.0 % with
-// the median gap 47 us long. A bare timerfd loop there wakes 330 times a second at 1.0-1.2 %,
-// and there too 36 gaps in 10 s come more than 1 ms late: the machine's, not the program's.
+// A later tick never makes up for a late one, so the late half costs some rate. The README's
+// benchmark notes give the rate and the cost of each choice of lead as measured.
 constexpr std::chrono::microseconds FirstLead{200};
 constexpr std::chrono::microseconds LeastLead{10};
 constexpr std::chrono::microseconds MostLead{1000};

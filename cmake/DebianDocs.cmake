@@ -8,6 +8,9 @@ file(COPY_FILE "${CPACK_QUENLITH_COPYRIGHT}" "${docdir}/copyright")
 # -n: no name or time stamp in the header, so the same source packs to the same bytes.
 execute_process(COMMAND "${CPACK_QUENLITH_GZIP}" -9 -n -c "${CPACK_QUENLITH_CHANGELOG}"
   OUTPUT_FILE "${docdir}/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
+# A copy keeps the checkout's mode, and a new file takes the umask's: under umask 002 both
+# would be group-writable, which Debian refuses.
+file(CHMOD "${docdir}/copyright" "${docdir}/changelog.gz" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # The copyright file carries the licence; Debian wants no second copy beside it.
 file(REMOVE "${docdir}/LICENSE")
 

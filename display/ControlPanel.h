@@ -2,11 +2,31 @@
 // What the display and the handlers read of the controls, and the controls' layout.
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace quenlith {
 
 enum class Slider { pgain, Vgain, Cmass, SetPos, AGain, SetAcLimGain, SetAccelRef, InitSpeed };
+inline constexpr std::size_t SliderCount = static_cast<std::size_t>(Slider::InitSpeed) + 1;
+
+// For each Slider, the index of its one entry in `table`; `sliderOf` names an entry's Slider,
+// or none. Run at compile time: a Slider with no entry, or with two, stops the build.
+template <class Table, class SliderOf>
+consteval std::array<std::size_t, SliderCount> EntryOfEachSlider(const Table& table, SliderOf sliderOf) {
+  std::array<std::size_t, SliderCount> At{};
+  std::array<int, SliderCount> Entries{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (const std::optional<Slider> Of = sliderOf(table[i])) {
+      At[static_cast<std::size_t>(*Of)] = i;
+      ++Entries[static_cast<std::size_t>(*Of)];
+    }
+  }
+  for (const int Count : Entries)
+    if (Count != 1) throw "every Slider needs exactly one entry";
+  return At;
+}
 
 class ControlPanel {
  public:
@@ -39,11 +59,12 @@ inline constexpr std::array<ControlLayout, 9> WindowControls{{
     {"InitSpeed", true, Slider::InitSpeed, 272, 48, 153, 17, 0, 150, 100},
 }};
 
+inline constexpr std::array<std::size_t, SliderCount> LayoutEntries = EntryOfEachSlider(
+    WindowControls, [](const ControlLayout& c) { return c.IsSlider ? std::optional(c.Id) : std::nullopt; });
+
 // The layout entry of a slider.
 constexpr const ControlLayout& LayoutOf(Slider slider) {
-  for (const ControlLayout& c : WindowControls)
-    if (c.IsSlider && c.Id == slider) return c;
-  return WindowControls[0];  // unreachable: every Slider has an entry
+  return WindowControls[LayoutEntries[static_cast<std::size_t>(slider)]];
 }
 
 }  // namespace quenlith

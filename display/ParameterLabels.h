@@ -25,7 +25,7 @@ struct ParameterLabel {
 };
 
 // In the order the sweep reset draws them.
-inline constexpr std::array<ParameterLabel, 8> ParameterLabels{{
+inline constexpr std::array<ParameterLabel, SliderCount> ParameterLabels{{
     {Slider::pgain, &ModelState::PosGain, PosGainFromSlider, true, "Pos Gain = ", "", "Pos Gain = "},
     {Slider::Vgain, &ModelState::VelGain, VelGainFromSlider, true, "Vel Gain = ", "", "VelGain = "},
     {Slider::AGain, &ModelState::AccelGain, AccelGainFromSlider, true, "Accel Gain = ", "", "Accel Gain = "},
@@ -39,10 +39,11 @@ inline constexpr std::array<ParameterLabel, 8> ParameterLabels{{
      "Accel Limit Ref = "},
 }};
 
+inline constexpr std::array<std::size_t, SliderCount> LabelEntries =
+    EntryOfEachSlider(ParameterLabels, [](const ParameterLabel& p) { return std::optional(p.Control); });
+
 constexpr const ParameterLabel& LabelOf(Slider slider) {
-  for (const ParameterLabel& p : ParameterLabels)
-    if (p.Control == slider) return p;
-  return ParameterLabels[0];  // unreachable: every Slider has a label
+  return ParameterLabels[LabelEntries[static_cast<std::size_t>(slider)]];
 }
 
 // A parameter's number as its label writes it.

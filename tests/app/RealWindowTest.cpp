@@ -13,9 +13,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -215,6 +217,39 @@ class ProgramRun {
   int W = 0, H = 0, MidY = 0, ChartBaseY = 0;
 };
 
+// Says that a window manager runs, as managers announce themselves (_NET_SUPPORTING_WM_CHECK
+// on the root window and on a window of its own), and manages nothing: a manager that is slow
+// to maximise, or never does.
+class AnnouncedManager {
+ public:
+  ~AnnouncedManager() {
+    if (Connection) xcb_disconnect(Connection);
+  }
+
+  // Empty on success, else what failed. The announcement lasts while this lives.
+  std::string Announce(const QProcessEnvironment& display) {
+    Connection = xcb_connect(display.value(QStringLiteral("DISPLAY")).toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(Connection)) return "no connection to the X server";
+    const xcb_screen_t* Screen = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data;
+    const xcb_window_t Check = xcb_generate_id(Connection);
+    xcb_create_window(Connection, XCB_COPY_FROM_PARENT, Check, Screen->root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const char Name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* Atom =
+        xcb_intern_atom_reply(Connection, xcb_intern_atom(Connection, 0, sizeof Name - 1, Name), nullptr);
+    if (!Atom) return "no atom " + std::string(Name);
+    for (const xcb_window_t On : {Screen->root, Check})
+      xcb_change_property(Connection, XCB_PROP_MODE_REPLACE, On, Atom->atom, XCB_ATOM_WINDOW, 32, 1, &Check);
+    std::free(Atom);
+    // A round trip: the properties are set before the program can look.
+    std::free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
+    return xcb_connection_has_error(Connection) ? "the X server closed the connection" : std::string();
+  }
+
+ private:
+  xcb_connection_t* Connection = nullptr;
+};
+
 // One run of the program on a bare X server of the test's own.
 class RealWindow : public ::testing::Test {
  protected:
@@ -391,6 +426,42 @@ TEST_F(RealWindow, AtScaleFactorTwoThePictureAndTheFocusAreAtDeviceResolution) {
       [&](const QImage& s) { return Block(s, 8 + 61, 7, Highlight) && Block(s, 8, 7 + 10, Highlight); }, 5000, &Framed);
   EXPECT_TRUE(Framed) << "no focus frame around Pos Gain";
   EXPECT_FALSE(Block(Focused, 8 + 61, 46, Highlight)) << "a frame around Vel Gain too";
+  EXPECT_EQ(P.Program.state(), QProcess::Running);
+}
+
+// A manager that maximises only after the first sweep has begun at the normal size: the sweep
+// starts again over the maximised window rather than go on in its corner.
+TEST(LateMaximise, StartsTheFirstSweepAgainOverTheMaximisedWindow) {
+  constexpr int ScreenW = 1024, ScreenH = 768;
+  XServer X;
+  std::string Failed = X.Start(ScreenW, ScreenH);
+  ASSERT_TRUE(Failed.empty()) << Failed;
+  AnnouncedManager Manager;
+  Failed = Manager.Announce(X.Environment);
+  ASSERT_TRUE(Failed.empty()) << Failed;
+  ProgramRun P(X, X.Environment);
+  Failed = P.Start();
+  ASSERT_TRUE(Failed.empty()) << Failed;
+  // Nothing maximises it: the window keeps its normal size and, after waiting for the
+  // maximise, runs the first sweep there.
+  EXPECT_EQ(QSize(P.W, P.H), QSize(588, 458));
+  bool Drawn = false;
+  P.ScreenshotWhen([&](const QImage& s) { return P.FrameDrawn(s); }, 10000, &Drawn);
+  ASSERT_TRUE(Drawn) << "no first sweep at the normal size within 10 s";
+
+  const QByteArray Id = P.WindowId.toLatin1();
+  X.Tool("xdotool", {"windowmove", Id.constData(), "0", "0", "windowsize", Id.constData(),
+                     QByteArray::number(ScreenW).constData(), QByteArray::number(ScreenH).constData()});
+  bool Restarted = false;
+  const QImage Shot = P.ScreenshotWhen(
+      [&](const QImage& s) {
+        P.ReadGeometry();
+        return P.W == ScreenW && P.H == ScreenH && P.FrameDrawn(s);
+      },
+      10000, &Restarted);
+  Shot.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/real_window_late_maximise.png"));  // for a look after a failure
+  EXPECT_TRUE(Restarted) << "no sweep laid out over " << ScreenW << " x " << ScreenH << " within 10 s; the window is "
+                         << P.W << " x " << P.H;
   EXPECT_EQ(P.Program.state(), QProcess::Running);
 }
 

@@ -75,6 +75,8 @@ TEST_F(WindowTest, RealTimeTicksStartAtLeastOnePeriodApart) {
   Clock::duration Shortest = Clock::duration::max();
   for (std::size_t i = 1; i < Starts.size(); ++i) Shortest = std::min(Shortest, Starts[i] - Starts[i - 1]);
   EXPECT_GE(Shortest, RealTimePeriod);
+  // Each tick's share is the period exactly: no faster, and no slower either.
+  EXPECT_EQ(Window->Stats().LastShare, RealTimePeriod);
   const double Seconds = std::chrono::duration<double>(Starts.back() - Starts.front()).count();
   const double Rate = 340 / Seconds;
   std::printf("real time: %.1f ticks/s, shortest gap %.1f us\n", Rate,
