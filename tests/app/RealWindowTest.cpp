@@ -153,11 +153,18 @@ class ProgramRun {
     Program.start(ProgramPath(), {});
     if (!Program.waitForStarted(5000)) return "the program did not start";
     const QString Pid = QString::number(Program.processId());
-    WindowId = X.Tool("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                  QStringLiteral("--pid"), Pid, QStringLiteral("--name"), QStringLiteral("^FQuenlith$")},
-                      10000)
-                   .section('\n', 0, 0);
-    if (WindowId.isEmpty()) return "no window titled FQuenlith";
+    // Asked again until it answers: a search walks every window on the server, and one that
+    // goes away beneath it (a frame the manager is taking down, say) ends it with an X error.
+    PollUntil(
+        [&] {
+          WindowId = X.Tool("xdotool", {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                        Pid, QStringLiteral("--name"), QStringLiteral("^FQuenlith$")})
+                         .section('\n', 0, 0);
+          return !WindowId.isEmpty() || Program.state() != QProcess::Running;
+        },
+        10000);
+    if (WindowId.isEmpty())
+      return "no window titled FQuenlith; the program said: " + Program.readAllStandardError().toStdString();
     ReadGeometry();
     return {};
   }
