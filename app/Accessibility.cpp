@@ -41,8 +41,7 @@ constexpr char WindowProperty[] = "quenlithWindow";
 
 class SliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
  public:
-  SliderAccessible(QSlider* track, Slider slider)
-      : QAccessibleWidget(track, QAccessible::Slider), Id(slider) {}
+  SliderAccessible(QSlider* track, Slider slider) : QAccessibleWidget(track, QAccessible::Slider), Id(slider) {}
 
   QSlider* Track() const { return static_cast<QSlider*>(widget()); }
 
@@ -132,11 +131,7 @@ void InstallFactory() {
 
 }  // namespace
 
-QString AccessibleName(Slider slider) {
-  std::string_view Text = detail::LabelOf(slider).ResetText;
-  if (const auto Equals = Text.find(" = "); Equals != std::string_view::npos) Text = Text.substr(0, Equals);
-  return ToQString(Text);
-}
+QString AccessibleName(Slider slider) { return ToQString(detail::LabelName(slider)); }
 
 QString AccessibleDescription(Slider slider) {
   const SliderWords& W = WordsOf(slider);
@@ -152,18 +147,22 @@ double ParameterAt(Slider slider, int position) {
   return detail::LabelOf(slider).Derive(position, LayoutOf(slider).Max);
 }
 
-QString LabelledValue(Slider slider, int position) { return ToQString(detail::LabelNumber(ParameterAt(slider, position))); }
+QString LabelledValue(Slider slider, int position) {
+  return ToQString(detail::LabelNumber(ParameterAt(slider, position)));
+}
 
 void MakeAccessibleWindow(QWidget* window) {
   InstallFactory();
   window->setProperty(WindowProperty, true);
-  DropInterfaceMadeBeforeTheMark(window, [](QAccessibleInterface* made) { return made->role() == QAccessible::Window; });
+  DropInterfaceMadeBeforeTheMark(window,
+                                 [](QAccessibleInterface* made) { return made->role() == QAccessible::Window; });
 }
 
 void MakeAccessible(QSlider* track, Slider slider) {
   InstallFactory();
   track->setProperty(SliderProperty, static_cast<int>(slider));
-  DropInterfaceMadeBeforeTheMark(track, [](QAccessibleInterface* made) { return dynamic_cast<SliderAccessible*>(made) != nullptr; });
+  DropInterfaceMadeBeforeTheMark(
+      track, [](QAccessibleInterface* made) { return dynamic_cast<SliderAccessible*>(made) != nullptr; });
   track->setAccessibleName(AccessibleName(slider));
   // The slider announces each move itself. The AT-SPI bridge sends only that the value
   // changed, and a reader then asks for currentValue(), the parameter; a second event of our

@@ -4,8 +4,16 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QSaveFile>
 #include <QStringList>
 #include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "ParameterLabels.h"
+#include "QtText.h"
+#include "SliderSettings.h"
+#include "Sweep.h"
 
 namespace quenlith {
 
@@ -24,21 +32,112 @@ void SetApplicationIcon() {
                                                   QIcon(QStringLiteral(":/icons/org.quenlith.Quenlith.png"))));
 }
 
+namespace {
+
+// Sweeps run back to back from the command line: enough for any study, and short of filling a
+// disk by a slip of the keyboard (a default sweep is about 3 MB of CSV).
+constexpr int MostSweeps = 1000;
+
+// A refusal of the command line: what is wrong, then where to look.
+int Refuse(const QString& why) {
+  std::fprintf(stderr, "quenlith: %s\nTry 'quenlith --help'.\n", qPrintable(why));
+  return 2;
+}
+
+// A count option's value within [low, high], or none.
+std::optional<int> Count(const QString& text, int low, int high) {
+  bool Read = false;
+  const int Value = text.toInt(&Read);
+  if (!Read || Value < low || Value > high) return std::nullopt;
+  return Value;
+}
+
+// The sweeps to standard output, or to `path` through a file beside it that takes its name only
+// once it is whole.
+int WriteSweeps(const SweepRunSettings& settings, const QString& path) {
+  if (path.isEmpty()) {
+    const bool Written = RunSweeps(settings, [](std::string_view text) {
+      return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    });
+    if (Written && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "quenlith: cannot write the sweep to standard output\n");
+    return 1;
+  }
+  QSaveFile File(path);
+  if (!File.open(QIODevice::WriteOnly)) {
+    std::fprintf(stderr, "quenlith: cannot write '%s': %s\n", qPrintable(path), qPrintable(File.errorString()));
+    return 1;
+  }
+  QString Failed;
+  RunSweeps(settings, [&File, &Failed](std::string_view text) {
+    const qint64 Wanted = static_cast<qint64>(text.size());
+    const qint64 Wrote = File.write(text.data(), Wanted);
+    if (Wrote == Wanted) return true;
+    // A write cut short sets no error of the file's: say what happened instead of "Unknown error".
+    Failed = Wrote >= 0 && File.error() == QFileDevice::NoError
+                 ? QStringLiteral("the file system took only part of it (a full disk, or a limit on file size)")
+                 : File.errorString();
+    return false;
+  });
+  // A short write (a full disk, a file size limit) must not commit what came before it.
+  if (!Failed.isEmpty()) File.cancelWriting();
+  if (!File.commit()) {
+    std::fprintf(stderr, "quenlith: cannot write '%s': %s\n", qPrintable(path),
+                 qPrintable(Failed.isEmpty() ? File.errorString() : Failed));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::optional<int> HandleCommandLine(int argc, char* argv[]) {
   QStringList Arguments;
   for (int i = 0; i < argc; ++i) Arguments << QString::fromLocal8Bit(argv[i]);
 
   QCommandLineParser Parser;
-  Parser.setApplicationDescription(QStringLiteral(
-      "An interactive simulation of a car that a cascaded controller brakes to a stop at a chosen "
-      "distance. Eight sliders set the controller, the car and the target while it runs; a button "
-      "switches between real time and fast time."));
+  Parser.setApplicationDescription(
+      QStringLiteral("An interactive simulation of a car that a cascaded controller brakes to a stop at a chosen "
+                     "distance. Eight sliders set the controller, the car and the target while it runs; a button "
+                     "switches between real time and fast time."));
   // Our own, not addHelpOption: its --help-all lists Qt's options, which are not taken here.
-  const QCommandLineOption Help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
+  const QCommandLineOption Help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Show this help and exit."));
   const QCommandLineOption Version({QStringLiteral("v"), QStringLiteral("version")},
                                    QStringLiteral("Show the version and exit."));
+  const QCommandLineOption Sweep(QStringLiteral("sweep"),
+                                 QStringLiteral("Run the first sweep the window would run, with no window, and write "
+                                                "its numbers as CSV, one line per tick."));
+  const QCommandLineOption Output(QStringLiteral("output"),
+                                  QStringLiteral("With --sweep: write the CSV to <file> instead of standard output."),
+                                  QStringLiteral("file"));
+  const QCommandLineOption Width(
+      QStringLiteral("width"),
+      QStringLiteral("With --sweep: the chart's width in pixels, which sets the sweep's length (default 1280: "
+                     "20480 ticks; %1 to %2).")
+          .arg(NarrowestChart)
+          .arg(WidestChart),
+      QStringLiteral("pixels"), QStringLiteral("1280"));
+  const QCommandLineOption Sweeps(QStringLiteral("sweeps"),
+                                  QStringLiteral("With --sweep: run <n> sweeps back to back, as the window does "
+                                                 "(default 1)."),
+                                  QStringLiteral("n"), QStringLiteral("1"));
   Parser.addOption(Help);
   Parser.addOption(Version);
+  Parser.addOption(Sweep);
+  Parser.addOption(Output);
+  Parser.addOption(Width);
+  Parser.addOption(Sweeps);
+  std::vector<QCommandLineOption> Settings;
+  const FixedControlPanel Defaults;
+  for (const SliderSetting& s : SliderSettings) {
+    Settings.emplace_back(ToQString(s.Option),
+                          QStringLiteral("With --sweep: %1, %2 (default %3).")
+                              .arg(ToQString(detail::LabelName(s.Control)), QString::fromStdString(SettingRange(s)),
+                                   QString::fromStdString(SettingText(s, Defaults.Position(s.Control)))),
+                          QStringLiteral("value"));
+    Parser.addOption(Settings.back());
+  }
   Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   // Parsed without an application object, so that nothing here needs a display.
   if (!Parser.parse(Arguments)) {
@@ -57,12 +156,42 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
                 qPrintable(QCoreApplication::applicationVersion()));
     return 0;
   }
-  if (!Parser.positionalArguments().isEmpty()) {
-    std::fprintf(stderr, "quenlith: unexpected argument '%s'\nTry 'quenlith --help'.\n",
-                 qPrintable(Parser.positionalArguments().first()));
-    return 2;
+  if (!Parser.positionalArguments().isEmpty())
+    return Refuse(QStringLiteral("unexpected argument '%1'").arg(Parser.positionalArguments().first()));
+
+  // The sweep's settings mean nothing to the window: given without --sweep they are refused.
+  QStringList SweepOnly;
+  for (const QCommandLineOption* o : {&Output, &Width, &Sweeps}) SweepOnly << o->names();
+  for (const QCommandLineOption& o : Settings) SweepOnly << o.names();
+  if (!Parser.isSet(Sweep)) {
+    for (const QString& Name : Parser.optionNames())
+      if (SweepOnly.contains(Name)) return Refuse(QStringLiteral("--%1 is a setting of --sweep").arg(Name));
+    return std::nullopt;
   }
-  return std::nullopt;
+
+  SweepRunSettings Run;
+  for (std::size_t i = 0; i < Settings.size(); ++i) {
+    if (!Parser.isSet(Settings[i])) continue;
+    const QByteArray Text = Parser.value(Settings[i]).toUtf8();
+    const std::string_view Value(Text.constData(), static_cast<std::size_t>(Text.size()));
+    const std::optional<int> Position = PositionOf(SliderSettings[i], Value);
+    if (!Position) return Refuse(QString::fromStdString(SettingRefusal(SliderSettings[i], Value)));
+    Run.Panel.SetPosition(SliderSettings[i].Control, *Position);
+  }
+  const std::optional<int> ChartWidth = Count(Parser.value(Width), NarrowestChart, WidestChart);
+  if (!ChartWidth)
+    return Refuse(QStringLiteral("--width takes a whole number of pixels from %1 to %2, not '%3'")
+                      .arg(NarrowestChart)
+                      .arg(WidestChart)
+                      .arg(Parser.value(Width)));
+  Run.Width = *ChartWidth;
+  const std::optional<int> SweepCount = Count(Parser.value(Sweeps), 1, MostSweeps);
+  if (!SweepCount)
+    return Refuse(QStringLiteral("--sweeps takes a whole number from 1 to %1, not '%2'")
+                      .arg(MostSweeps)
+                      .arg(Parser.value(Sweeps)));
+  Run.Sweeps = *SweepCount;
+  return WriteSweeps(Run, Parser.value(Output));
 }
 
 }  // namespace quenlith

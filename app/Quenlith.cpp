@@ -19,6 +19,7 @@
 #include "Model.h"
 #include "QtBehaviour.h"
 #include "QtText.h"
+#include "Sweep.h"
 #include "WindowManager.h"
 
 namespace quenlith {
@@ -223,8 +224,7 @@ void TFQuenlith::RunTick() {
     RunControl.SweepResetPending = false;
     SweepReset(Picture, Sliders);
   }
-  SimulationStep();
-  PlotTick(Picture, Sliders);
+  SweepTick(Picture, Sliders, Numbers);
 }
 
 void TFQuenlith::FirstPainted() {

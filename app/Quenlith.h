@@ -11,6 +11,7 @@
 #include "ControlPanel.h"
 #include "FirstSweepStart.h"
 #include "RasterCanvas.h"
+#include "SweepRecord.h"
 #include "TickPacer.h"
 
 class QPushButton;
@@ -86,6 +87,8 @@ class TFQuenlith final : public QWidget {
   const ControlPanel& Panel() const { return Sliders; }
   RasterCanvas& Surface() { return Picture; }
   const DriverStats& Stats() const { return Counters; }
+  // The numbers of the sweep running now, tick by tick.
+  const SweepRecord& Record() const { return Numbers; }
   // Called after every tick with the instant the tick started; for measurements and tests.
   std::function<void(Clock::time_point)> TickObserver;
 
@@ -105,6 +108,7 @@ class TFQuenlith final : public QWidget {
   SliderPanel Sliders;
   QPushButton* Button1Control = nullptr;
   RasterCanvas Picture;
+  SweepRecord Numbers;
   TickPacer Pacer;
   QTimer RepaintTimer;
   Clock::time_point LastRepaint{};

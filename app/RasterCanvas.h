@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "Sweep.h"
 
 namespace quenlith {
 
@@ -24,8 +25,9 @@ class RasterCanvas final : public Canvas {
   RasterCanvas(QSize size, const QFont& font, qreal ratio = 1);
 
   // The picture never grows beyond this on either side: a window stretched past any screen
-  // would otherwise ask for gigabytes. The window shows black beyond it.
-  static constexpr int LargestSide = 16384;
+  // would otherwise ask for gigabytes. The window shows black beyond it. A chart is never
+  // wider, so a sweep run without a window takes the same widths.
+  static constexpr int LargestSide = WidestChart;
 
   void SetPenColour(Colour colour) override;
   void SetPenWidth(int width) override;

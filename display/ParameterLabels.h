@@ -46,6 +46,12 @@ constexpr const ParameterLabel& LabelOf(Slider slider) {
   return ParameterLabels[LabelEntries[static_cast<std::size_t>(slider)]];
 }
 
+// The slider's name as its label starts: "Pos Gain".
+constexpr std::string_view LabelName(Slider slider) {
+  const std::string_view Text = LabelOf(slider).ResetText;
+  return Text.substr(0, Text.find(" = "));
+}
+
 // A parameter's number as its label writes it.
 inline std::string LabelNumber(double value) { return FormatFixed(value, 5, 2); }
 

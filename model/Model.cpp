@@ -14,7 +14,7 @@ void StartRun(int InitialSpeedSetting, int TargetSetting) {
   Model.IdleSpeed = 10.0;
   Model.PosRef = TargetSetting;
   Model.VelFilterState = 0;
-  Model.TimeStep = 0.003;
+  Model.TimeStep = StepMilliseconds / 1000.0;
 }
 
 namespace {

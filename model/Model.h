@@ -38,6 +38,10 @@ struct ModelState {
   double IdleSpeed;       // km/h
 };
 
+// The model's step, set as TimeStep by StartRun; whole milliseconds, so that a tick's time can
+// be written as the exact decimal it is.
+inline constexpr int StepMilliseconds = 3;
+
 // Zero at program start; tests reset it with `Model = {}`.
 extern ModelState Model;
 

@@ -1,0 +1,81 @@
+#include "SliderSettings.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace quenlith {
+
+namespace {
+
+constexpr std::int64_t PowerOfTen(int n) {
+  std::int64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string SettingText(const SliderSetting& setting, int position) {
+  const std::int64_t Value = std::int64_t{setting.Sign} * position;
+  const std::int64_t Scale = PowerOfTen(setting.Decimals);
+  const std::int64_t Magnitude = Value < 0 ? -Value : Value;
+  std::string Text = (Value < 0 ? "-" : "") + std::to_string(Magnitude / Scale);
+  if (setting.Decimals > 0) {
+    std::string Fraction = std::to_string(Magnitude % Scale);
+    Text += '.' + std::string(static_cast<std::size_t>(setting.Decimals) - Fraction.size(), '0') + Fraction;
+  }
+  return Text;
+}
+
+std::optional<int> PositionOf(const SliderSetting& setting, std::string_view text) {
+  std::size_t i = 0;
+  bool Negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) Negative = text[i++] == '-';
+  // Whole and fraction digits, at least one of them; nothing else.
+  const std::size_t WholeStart = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  const std::string_view Whole = text.substr(WholeStart, i - WholeStart);
+  std::string_view Fraction;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t FractionStart = ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    Fraction = text.substr(FractionStart, i - FractionStart);
+  }
+  if (i != text.size() || (Whole.empty() && Fraction.empty())) return std::nullopt;
+
+  // Zeros that change nothing go first, so that any length of them is taken.
+  const std::string_view Significant = Whole.substr(std::min(Whole.find_first_not_of('0'), Whole.size()));
+  while (!Fraction.empty() && Fraction.back() == '0') Fraction.remove_suffix(1);
+  // Finer than the step, or beyond any slider's range.
+  if (Fraction.size() > static_cast<std::size_t>(setting.Decimals) || Significant.size() > 9) return std::nullopt;
+
+  std::int64_t Steps = 0;
+  for (const char c : Significant) Steps = Steps * 10 + (c - '0');
+  std::int64_t Tail = 0;
+  for (const char c : Fraction) Tail = Tail * 10 + (c - '0');
+  Steps =
+      Steps * PowerOfTen(setting.Decimals) + Tail * PowerOfTen(setting.Decimals - static_cast<int>(Fraction.size()));
+
+  const std::int64_t Position = (Negative ? -Steps : Steps) * setting.Sign;
+  const ControlLayout& Layout = LayoutOf(setting.Control);
+  if (Position < Layout.Min || Position > Layout.Max) return std::nullopt;
+  return static_cast<int>(Position);
+}
+
+std::string SettingRange(const SliderSetting& setting) {
+  const ControlLayout& Layout = LayoutOf(setting.Control);
+  std::string Low = SettingText(setting, Layout.Min), High = SettingText(setting, Layout.Max);
+  if (setting.Sign < 0) std::swap(Low, High);
+  return Low + " to " + High;
+}
+
+std::string SettingRefusal(const SliderSetting& setting, std::string_view text) {
+  return "--" + std::string(setting.Option) + " takes " + SettingRange(setting) + " in steps of " +
+         SettingText(SliderSetting{setting.Control, setting.Option, setting.Decimals, 1}, 1) + ", not '" +
+         std::string(text) + "'";
+}
+
+}  // namespace quenlith

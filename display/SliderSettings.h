@@ -1,0 +1,54 @@
+#pragma once
+// The sliders' settings as a person writes them: in the units of each slider's label, one
+// decimal step per position. What the command line reads and refuses.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ControlPanel.h"
+
+namespace quenlith {
+
+// One slider as a setting: its option name, and its label's value at a position, which is
+// Sign * Position / 10^Decimals exactly.
+struct SliderSetting {
+  Slider Control;
+  std::string_view Option;  // without the leading "--"
+  int Decimals;
+  int Sign;
+};
+
+inline constexpr std::array<SliderSetting, SliderCount> SliderSettings{{
+    {Slider::pgain, "pos-gain", 3, 1},
+    {Slider::Vgain, "vel-gain", 2, 1},
+    {Slider::AGain, "accel-gain", 2, 1},
+    {Slider::Cmass, "car-mass", 0, 1},
+    {Slider::SetPos, "ref-pos", 0, 1},
+    {Slider::InitSpeed, "initial-vel", 0, 1},
+    {Slider::SetAcLimGain, "accel-limit-gain", 1, 1},
+    {Slider::SetAccelRef, "accel-limit-ref", 1, -1},
+}};
+
+inline constexpr std::array<std::size_t, SliderCount> SettingEntries =
+    EntryOfEachSlider(SliderSettings, [](const SliderSetting& s) { return std::optional(s.Control); });
+
+constexpr const SliderSetting& SettingOf(Slider slider) {
+  return SliderSettings[SettingEntries[static_cast<std::size_t>(slider)]];
+}
+
+// The label's value at `position`, written with the setting's decimals and '.': "0.417".
+std::string SettingText(const SliderSetting& setting, int position);
+
+// The position whose value `text` writes exactly ("0.4170" and "0.417" alike), read with '.'
+// whatever the locale; none for a malformed number, a value between two steps, or one beyond
+// the slider's range.
+std::optional<int> PositionOf(const SliderSetting& setting, std::string_view text);
+
+// The setting's range, low to high: "0.125 to 1.000".
+std::string SettingRange(const SliderSetting& setting);
+
+// Why `text` is refused, naming the option, its range and its step.
+std::string SettingRefusal(const SliderSetting& setting, std::string_view text);
+
+}  // namespace quenlith

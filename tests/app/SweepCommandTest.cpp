@@ -1,0 +1,218 @@
+// `quenlith --sweep` as a script runs it: no display of any kind, the sweep's CSV on standard
+// output or in a file, what it refuses and how, and a file that cannot be written.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <string_view>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include "Sweep.h"
+
+namespace {
+
+using namespace quenlith;
+
+QString ProgramPath() {
+  const QString Chosen = qEnvironmentVariable("QUENLITH_PROGRAM");
+  return Chosen.isEmpty() ? QStringLiteral(QUENLITH_PROGRAM) : Chosen;
+}
+
+struct Ended {
+  int ExitCode = -1;
+  bool Crashed = true;
+  QByteArray Out, Errors;
+};
+
+// The program run to its end with nothing of a window system in its environment.
+Ended RunProgram(const QStringList& arguments, const char* locale = "C", const std::function<void()>& inChild = {}) {
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+    Environment.remove(QString::fromLatin1(Name));
+  Environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+  QProcess Program;
+  Program.setProcessEnvironment(Environment);
+  Program.setChildProcessModifier([inChild] {
+#ifdef __linux__
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    if (inChild) inChild();
+  });
+  Program.start(ProgramPath(), arguments);
+  Ended Result;
+  if (!Program.waitForFinished(60000)) {
+    Program.kill();
+    Program.waitForFinished();
+    return Result;
+  }
+  Result.Crashed = Program.exitStatus() != QProcess::NormalExit;
+  Result.ExitCode = Program.exitCode();
+  Result.Out = Program.readAllStandardOutput();
+  Result.Errors = Program.readAllStandardError();
+  return Result;
+}
+
+// What the same settings give in this process, through the model and the display directly.
+QByteArray Expected(const SweepRunSettings& settings) {
+  QByteArray Text;
+  RunSweeps(settings, [&Text](std::string_view part) {
+    Text.append(part.data(), static_cast<qsizetype>(part.size()));
+    return true;
+  });
+  return Text;
+}
+
+struct SweepCase {
+  const char* Name;
+  QStringList Arguments;
+  std::vector<std::pair<Slider, int>> Positions;
+  int Width = 1280;
+  int Sweeps = 1;
+  const char* Locale = "C";
+};
+
+TEST(SweepCommand, WritesTheSweepAsTheModelRunsItWithNoDisplay) {
+  const SweepCase Cases[] = {
+      {"defaults", {}, {}},
+      {"two settings, a negative one as the next argument",
+       {QStringLiteral("--pos-gain"), QStringLiteral("0.417"), QStringLiteral("--accel-limit-ref"),
+        QStringLiteral("-3.7")},
+       {{Slider::pgain, 417}, {Slider::SetAccelRef, 37}}},
+      {"a setting joined by =", {QStringLiteral("--accel-limit-ref=-3.7")}, {{Slider::SetAccelRef, 37}}},
+      {"every setting",
+       {QStringLiteral("--pos-gain=0.125"), QStringLiteral("--vel-gain=7.5"), QStringLiteral("--accel-gain=0"),
+        QStringLiteral("--car-mass=5000"), QStringLiteral("--ref-pos=75"), QStringLiteral("--initial-vel=150"),
+        QStringLiteral("--accel-limit-gain=12.5"), QStringLiteral("--accel-limit-ref=-10")},
+       {{Slider::pgain, 125},
+        {Slider::Vgain, 750},
+        {Slider::AGain, 0},
+        {Slider::Cmass, 5000},
+        {Slider::SetPos, 75},
+        {Slider::InitSpeed, 150},
+        {Slider::SetAcLimGain, 125},
+        {Slider::SetAccelRef, 100}}},
+      {"narrow chart, three sweeps", {QStringLiteral("--width=300"), QStringLiteral("--sweeps=3")}, {}, 300, 3},
+      {"in a comma locale",
+       {QStringLiteral("--vel-gain"), QStringLiteral("2.5")},
+       {{Slider::Vgain, 250}},
+       1280,
+       1,
+       "de_DE.UTF-8"},
+  };
+  for (const SweepCase& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    SweepRunSettings Settings;
+    for (const auto& [s, p] : c.Positions) Settings.Panel.SetPosition(s, p);
+    Settings.Width = c.Width;
+    Settings.Sweeps = c.Sweeps;
+    const Ended E = RunProgram(QStringList{QStringLiteral("--sweep")} + c.Arguments, c.Locale);
+    ASSERT_FALSE(E.Crashed) << E.Errors.toStdString();
+    EXPECT_EQ(E.ExitCode, 0) << E.Errors.toStdString();
+    EXPECT_TRUE(E.Errors.isEmpty()) << E.Errors.toStdString();
+    // Compared whole: a difference in any digit of any line fails.
+    const QByteArray Want = Expected(Settings);
+    ASSERT_EQ(E.Out.size(), Want.size());
+    EXPECT_TRUE(E.Out == Want) << "first line: " << E.Out.left(E.Out.indexOf('\n')).toStdString();
+  }
+}
+
+TEST(SweepCommand, RefusesWhatNoSliderCanTakeNamingTheRangeAndTheStep) {
+  struct Case {
+    QStringList Arguments;
+    const char* Says;
+  };
+  const Case Cases[] = {
+      {{QStringLiteral("--sweep"), QStringLiteral("--pos-gain"), QStringLiteral("0.4175")},
+       "--pos-gain takes 0.125 to 1.000 in steps of 0.001, not '0.4175'"},
+      {{QStringLiteral("--sweep"), QStringLiteral("--accel-limit-ref=3.7")},
+       "--accel-limit-ref takes -10.0 to 0.0 in steps of 0.1"},
+      {{QStringLiteral("--sweep"), QStringLiteral("--car-mass=2,000")},
+       "--car-mass takes 500 to 5000 in steps of 1, not '2,000'"},
+      {{QStringLiteral("--sweep"), QStringLiteral("--initial-vel=151")}, "--initial-vel takes 0 to 150 in steps of 1"},
+      {{QStringLiteral("--sweep"), QStringLiteral("--width=0")},
+       "--width takes a whole number of pixels from 1 to 16384"},
+      {{QStringLiteral("--sweep"), QStringLiteral("--width=16385")},
+       "--width takes a whole number of pixels from 1 to 16384"},
+      {{QStringLiteral("--sweep"), QStringLiteral("--sweeps=two")}, "--sweeps takes a whole number from 1 to"},
+      {{QStringLiteral("--sweep"), QStringLiteral("--pos-gain")}, "Missing value after '--pos-gain'"},
+      {{QStringLiteral("--sweep"), QStringLiteral("--brake-gain=1")}, "Unknown option 'brake-gain'"},
+      {{QStringLiteral("--pos-gain=0.5")}, "--pos-gain is a setting of --sweep"},
+      {{QStringLiteral("--output=x.csv")}, "--output is a setting of --sweep"},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+    const Ended E = RunProgram(c.Arguments);
+    ASSERT_FALSE(E.Crashed);
+    EXPECT_EQ(E.ExitCode, 2);
+    EXPECT_TRUE(E.Out.isEmpty()) << "output begun: " << E.Out.left(200).toStdString();
+    EXPECT_TRUE(E.Errors.contains(c.Says)) << E.Errors.toStdString();
+  }
+}
+
+// Only the whole file ever takes the chosen name: a failed write leaves what was there and no
+// part-written file beside it.
+TEST(SweepCommand, WritesAFileWholeOrNotAtAll) {
+  QTemporaryDir Directory;
+  ASSERT_TRUE(Directory.isValid());
+  const QString Target = Directory.filePath(QStringLiteral("run.csv"));
+
+  const Ended Written = RunProgram({QStringLiteral("--sweep"), QStringLiteral("--output"), Target});
+  ASSERT_FALSE(Written.Crashed);
+  EXPECT_EQ(Written.ExitCode, 0) << Written.Errors.toStdString();
+  EXPECT_TRUE(Written.Out.isEmpty());
+  QFile File(Target);
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(File.readAll() == Expected(SweepRunSettings{}));
+  File.close();
+
+  // The file system refuses to let it grow past a few kilobytes: a disk that fills mid-way.
+  const QByteArray Before("kept\n");
+  ASSERT_TRUE(File.open(QIODevice::WriteOnly) && File.write(Before) == Before.size());
+  File.close();
+  const Ended Full = RunProgram({QStringLiteral("--sweep"), QStringLiteral("--output=") + Target}, "C", [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit Small{8192, 8192};
+    setrlimit(RLIMIT_FSIZE, &Small);
+  });
+  ASSERT_FALSE(Full.Crashed);
+  EXPECT_EQ(Full.ExitCode, 1);
+  EXPECT_TRUE(Full.Errors.contains(("cannot write '" + Target + "': the file system took only part of it").toUtf8()))
+      << Full.Errors.toStdString();
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(File.readAll() == Before);
+  File.close();
+  EXPECT_EQ(QDir(Directory.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("run.csv")});
+
+  struct Case {
+    const char* Name;
+    QString Path;
+    const char* Reason;
+  };
+  const Case Cases[] = {
+      {"a folder that is not there", Directory.filePath(QStringLiteral("missing/run.csv")),
+       "No such file or directory"},
+      {"a folder", Directory.path(), "directory"},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    const Ended E = RunProgram({QStringLiteral("--sweep"), QStringLiteral("--output"), c.Path});
+    ASSERT_FALSE(E.Crashed);
+    EXPECT_EQ(E.ExitCode, 1);
+    EXPECT_TRUE(E.Errors.startsWith(("quenlith: cannot write '" + c.Path + "': ").toUtf8())) << E.Errors.toStdString();
+    EXPECT_TRUE(E.Errors.contains(c.Reason)) << E.Errors.toStdString();
+    EXPECT_TRUE(E.Out.isEmpty());
+  }
+  EXPECT_EQ(QDir(Directory.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("run.csv")});
+}
+
+}  // namespace

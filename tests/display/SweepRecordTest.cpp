@@ -1,0 +1,218 @@
+// The sweep's numbers as CSV and the sliders' settings as text: whole sweeps run without a
+// window against the model stepped by hand, bit for bit, the columns, the text of every
+// setting, and what is refused.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CLibraryLocale.h"
+#include "DisplayTest.h"
+#include "Model.h"
+#include "ParameterLabels.h"
+#include "SliderSettings.h"
+#include "Sweep.h"
+
+namespace quenlith::testing {
+namespace {
+
+std::vector<std::string_view> Split(std::string_view text, char at) {
+  std::vector<std::string_view> Parts;
+  for (std::size_t Start = 0;;) {
+    const std::size_t End = text.find(at, Start);
+    Parts.push_back(text.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start));
+    if (End == std::string_view::npos) return Parts;
+    Start = End + 1;
+  }
+}
+
+// One CSV field read back as a double, every character of it.
+double Read(std::string_view field) {
+  double Value = 0;
+  const auto [End, Error] = std::from_chars(field.data(), field.data() + field.size(), Value);
+  EXPECT_TRUE(Error == std::errc() && End == field.data() + field.size()) << "not a number: '" << field << "'";
+  return Value;
+}
+
+std::string Csv(const SweepRunSettings& settings) {
+  std::string Text;
+  EXPECT_TRUE(RunSweeps(settings, [&Text](std::string_view part) {
+    Text += part;
+    return true;
+  }));
+  return Text;
+}
+
+// The fields the file writes after sweep, tick and time_s, read off the model as it stands.
+std::vector<double> ModelFields() {
+  const ModelState& m = Model;
+  return {m.CarPos,  m.CarVel,    m.CarAccel, m.VelEst, m.PedalForce,   m.BrakeForce,     m.LimitExcess,  m.PosGain,
+          m.VelGain, m.AccelGain, m.CarMass,  m.PosRef, m.InitialSpeed, m.AccelLimitGain, m.AccelLimitRef};
+}
+
+const char* const Header =
+    "sweep,tick,time_s,CarPos,CarVel,CarAccel,VelEst,PedalForce,BrakeForce,LimitExcess,PosGain,VelGain,"
+    "AccelGain,CarMass,PosRef,InitialSpeed,AccelLimitGain,AccelLimitRef";
+
+struct RunCase {
+  const char* Name;
+  std::vector<std::pair<Slider, int>> Positions;
+  int Width;
+  int Sweeps;
+  int TicksPerSweep;  // the chart's width times its ticks per column, worked out by hand
+};
+
+class SweepCsv : public ::testing::TestWithParam<RunCase> {
+ protected:
+  void SetUp() override { ResetRecords(); }
+};
+
+// The model stepped by hand, from the positions, as a run starts and as it carries into the
+// next: every line of the file holds what it holds after that step, to the last bit.
+TEST_P(SweepCsv, HoldsTheModelStepByStepToTheLastBit) {
+  const RunCase& c = GetParam();
+  SweepRunSettings Settings;
+  Settings.Width = c.Width;
+  Settings.Sweeps = c.Sweeps;
+  for (const auto& [s, p] : c.Positions) Settings.Panel.SetPosition(s, p);
+  const std::string Text = Csv(Settings);
+  ASSERT_FALSE(Text.empty());
+  ASSERT_EQ(Text.back(), '\n');
+  std::vector<std::string_view> Lines = Split(std::string_view(Text).substr(0, Text.size() - 1), '\n');
+  ASSERT_EQ(Lines.size(), 1u + static_cast<std::size_t>(c.Sweeps) * static_cast<std::size_t>(c.TicksPerSweep));
+  EXPECT_EQ(Lines[0], Header);
+
+  ResetRecords();
+  const FixedControlPanel& p = Settings.Panel;
+  std::size_t Line = 1;
+  for (int Sweep = 1; Sweep <= c.Sweeps; ++Sweep) {
+    StartRun(p.Position(Slider::InitSpeed), p.Position(Slider::SetPos));
+    Model.PosGain = PosGainFromSlider(p.Position(Slider::pgain), 1000);
+    Model.VelGain = VelGainFromSlider(p.Position(Slider::Vgain), 1000);
+    Model.AccelGain = AccelGainFromSlider(p.Position(Slider::AGain), 1000);
+    Model.CarMass = CarMassFromSlider(p.Position(Slider::Cmass), 5000);
+    Model.AccelLimitGain = AccelLimitGainFromSlider(p.Position(Slider::SetAcLimGain), 1000);
+    Model.AccelLimitRef = AccelLimitRefFromSlider(p.Position(Slider::SetAccelRef), 100);
+    for (int Tick = 1; Tick <= c.TicksPerSweep; ++Tick, ++Line) {
+      SimulationStep();
+      const std::vector<std::string_view> Fields = Split(Lines[Line], ',');
+      ASSERT_EQ(Fields.size(), 18u) << Lines[Line];
+      ASSERT_EQ(Fields[0], std::to_string(Sweep));
+      ASSERT_EQ(Fields[1], std::to_string(Tick));
+      ASSERT_EQ(Read(Fields[2]), Tick * 3 / 1000.0) << "tick " << Tick;
+      const std::vector<double> Expected = ModelFields();
+      for (std::size_t f = 0; f < Expected.size(); ++f)
+        // Compared as doubles, so -0 and 0 would pass; the model writes no -0 in these runs.
+        ASSERT_EQ(Read(Fields[3 + f]), Expected[f]) << "sweep " << Sweep << " tick " << Tick << " column " << f;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SweepCsv,
+    ::testing::Values(
+        RunCase{"Defaults", {}, 1280, 1, 20480},
+        RunCase{"OddGainsAndLimit", {{Slider::pgain, 417}, {Slider::SetAccelRef, 37}}, 1280, 1, 20480},
+        // CarAccel and LimitExcess carry from the end of one run into the next.
+        RunCase{"TwoSweepsHardLimit", {{Slider::SetAccelRef, 20}, {Slider::SetAcLimGain, 1000}}, 640, 2, 19840},
+        RunCase{"HeavyCarStandingStart", {{Slider::Cmass, 5000}, {Slider::InitSpeed, 0}}, 1280, 1, 20480},
+        // One column: 20000 ticks in it. The widest chart: one tick a column.
+        RunCase{"NarrowestChart", {}, 1, 1, 20000}, RunCase{"WidestChart", {}, 16384, 1, 16384}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.Name); });
+
+TEST(SweepCsvText, IsTheSameInACommaLocale) {
+  ResetRecords();
+  SweepRunSettings Settings;
+  Settings.Panel.SetPosition(Slider::pgain, 417);
+  const std::string InC = Csv(Settings);
+  const CLibraryLocale Comma(LC_ALL, CommaLocale);
+  ASSERT_TRUE(Comma.Set) << CLibraryLocale::Missing(CommaLocale);
+  ResetRecords();
+  EXPECT_EQ(Csv(Settings), InC);
+}
+
+TEST(SweepCsvText, StopsWhenTheWriterFails) {
+  ResetRecords();
+  SweepRunSettings Settings;
+  Settings.Sweeps = 3;
+  int Calls = 0;
+  EXPECT_FALSE(RunSweeps(Settings, [&Calls](std::string_view) { return ++Calls < 2; }));
+  EXPECT_EQ(Calls, 2) << "the header, then the first sweep, which fails: nothing after it";
+}
+
+// Every position of every slider written as its setting reads back as that position, and the
+// text is the value the slider gives its parameter.
+TEST(SliderSettingText, EveryPositionReadsBackAndIsTheParametersValue) {
+  for (const SliderSetting& s : SliderSettings) {
+    SCOPED_TRACE(std::string(s.Option));
+    const ControlLayout& Layout = LayoutOf(s.Control);
+    const detail::ParameterLabel& Label = detail::LabelOf(s.Control);
+    for (int Position = Layout.Min; Position <= Layout.Max; ++Position) {
+      const std::string Text = SettingText(s, Position);
+      ASSERT_EQ(PositionOf(s, Text), Position) << Text;
+      ASSERT_EQ(std::strtod(Text.c_str(), nullptr), Label.Derive(Position, Layout.Max)) << Text;
+    }
+  }
+}
+
+TEST(SliderSettingText, TakesAnyWritingOfAStepAndRefusesTheRest) {
+  struct Case {
+    Slider Control;
+    const char* Text;
+    std::optional<int> Position;
+  };
+  const Case Cases[] = {
+      {Slider::pgain, "0.417", 417},
+      {Slider::pgain, "0.4170", 417},
+      {Slider::pgain, "+.5", 500},
+      {Slider::pgain, "1", 1000},
+      {Slider::pgain, "001.000", 1000},
+      {Slider::SetPos, "75", 75},
+      {Slider::SetAccelRef, "-3.7", 37},
+      {Slider::SetAccelRef, "-0", 0},
+      {Slider::SetAccelRef, "0.0", 0},
+      {Slider::SetAccelRef, "-10", 100},
+      {Slider::Cmass, "2000.", 2000},
+      {Slider::SetAcLimGain, "12.5", 125},
+      // Between two steps.
+      {Slider::pgain, "0.4175", {}},
+      {Slider::SetAccelRef, "-3.75", {}},
+      {Slider::Cmass, "2000.5", {}},
+      // Beyond the range, either end, and far beyond.
+      {Slider::pgain, "0.124", {}},
+      {Slider::pgain, "1.001", {}},
+      {Slider::SetAccelRef, "3.7", {}},
+      {Slider::SetAccelRef, "-10.1", {}},
+      {Slider::InitSpeed, "-1", {}},
+      {Slider::Cmass, "99999999999999999999", {}},
+      // Not a number as a person writes one here.
+      {Slider::pgain, "", {}},
+      {Slider::pgain, "-", {}},
+      {Slider::pgain, ".", {}},
+      {Slider::Cmass, "1e3", {}},
+      {Slider::pgain, "0,5", {}},
+      {Slider::pgain, " 0.5", {}},
+      {Slider::pgain, "0.5 ", {}},
+      {Slider::Cmass, "0x7d0", {}},
+      {Slider::pgain, "--0.5", {}},
+      {Slider::pgain, "nan", {}},
+      {Slider::pgain, "0.5.1", {}},
+  };
+  for (const Case& c : Cases) EXPECT_EQ(PositionOf(SettingOf(c.Control), c.Text), c.Position) << c.Text;
+}
+
+TEST(SliderSettingText, ARefusalNamesTheOptionItsRangeAndItsStep) {
+  EXPECT_EQ(SettingRefusal(SettingOf(Slider::pgain), "0.4175"),
+            "--pos-gain takes 0.125 to 1.000 in steps of 0.001, not '0.4175'");
+  EXPECT_EQ(SettingRefusal(SettingOf(Slider::SetAccelRef), "3.7"),
+            "--accel-limit-ref takes -10.0 to 0.0 in steps of 0.1, not '3.7'");
+  EXPECT_EQ(SettingRefusal(SettingOf(Slider::Cmass), "x"), "--car-mass takes 500 to 5000 in steps of 1, not 'x'");
+}
+
+}  // namespace
+}  // namespace quenlith::testing
