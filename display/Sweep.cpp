@@ -1,6 +1,9 @@
 #include "Sweep.h"
 
+#include <algorithm>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "Display.h"
 #include "Model.h"
@@ -27,14 +30,20 @@ bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::s
   Display = {};
   SweepReset(Canvas, settings.Panel);
   if (!write(CsvHeader())) return false;
+  // Written a block of rows at a time: one text the size of the sweep would cost more in
+  // fresh pages than the formatting itself.
+  constexpr std::size_t RowsPerBlock = 512;
   std::string Text;
   for (int Sweep = 0; Sweep < settings.Sweeps; ++Sweep) {
     do {
       SweepTick(Canvas, settings.Panel, Record);
     } while (Display.TickCount != 0);
-    Text.clear();
-    AppendCsvRows(Text, Record.Rows());
-    if (!write(Text)) return false;
+    const std::vector<SweepRow>& Rows = Record.Rows();
+    for (std::size_t First = 0; First < Rows.size(); First += RowsPerBlock) {
+      Text.clear();
+      AppendCsvRows(Text, std::span(Rows).subspan(First, std::min(RowsPerBlock, Rows.size() - First)));
+      if (!write(Text)) return false;
+    }
   }
   return true;
 }

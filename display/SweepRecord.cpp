@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "Geometry.h"
@@ -18,7 +19,8 @@ struct Column {
   double SweepRow::*Field;
 };
 
-constexpr std::array<Column, 15> Columns{{
+// The model's state after the step, then the parameters the step used.
+constexpr std::array<Column, 7> StateColumns{{
     {"CarPos", &SweepRow::CarPos},
     {"CarVel", &SweepRow::CarVel},
     {"CarAccel", &SweepRow::CarAccel},
@@ -26,6 +28,8 @@ constexpr std::array<Column, 15> Columns{{
     {"PedalForce", &SweepRow::PedalForce},
     {"BrakeForce", &SweepRow::BrakeForce},
     {"LimitExcess", &SweepRow::LimitExcess},
+}};
+constexpr std::array<Column, 8> ParameterColumns{{
     {"PosGain", &SweepRow::PosGain},
     {"VelGain", &SweepRow::VelGain},
     {"AccelGain", &SweepRow::AccelGain},
@@ -36,6 +40,13 @@ constexpr std::array<Column, 15> Columns{{
     {"AccelLimitRef", &SweepRow::AccelLimitRef},
 }};
 
+bool SameParameters(const SweepRow& a, const SweepRow& b) {
+  // Bit for bit, so that 0 and -0 are told apart as the text tells them.
+  for (const Column& c : ParameterColumns)
+    if (std::memcmp(&(a.*c.Field), &(b.*c.Field), sizeof(double)) != 0) return false;
+  return true;
+}
+
 // std::to_chars never uses the locale, and without a precision it writes the shortest text
 // that reads back as the same value.
 template <class Number>
@@ -43,6 +54,19 @@ void Append(std::string& out, Number value) {
   std::array<char, 32> Text;
   const auto [End, Failed] = std::to_chars(Text.data(), Text.data() + Text.size(), value);
   out.append(Text.data(), static_cast<std::size_t>(End - Text.data()));
+}
+
+// The time as the exact decimal it is, 0.009 and not 3 times the double nearest 0.003: also
+// the shortest text of the double nearest it, written without a floating-point conversion.
+void AppendSeconds(std::string& out, long long milliseconds) {
+  Append(out, milliseconds / 1000);
+  if (const long long Part = milliseconds % 1000; Part != 0) {
+    char Digits[4] = {'.', static_cast<char>('0' + Part / 100), static_cast<char>('0' + Part / 10 % 10),
+                      static_cast<char>('0' + Part % 10)};
+    std::size_t Length = 4;
+    while (Digits[Length - 1] == '0') --Length;
+    out.append(Digits, Length);
+  }
 }
 
 }  // namespace
@@ -62,25 +86,34 @@ void SweepRecord::AddStep() {
 
 std::string CsvHeader() {
   std::string Header = "sweep,tick,time_s";
-  for (const Column& c : Columns) {
-    Header += ',';
-    Header += c.Name;
-  }
+  for (const Column& c : StateColumns) Header.append(",").append(c.Name);
+  for (const Column& c : ParameterColumns) Header.append(",").append(c.Name);
   return Header + '\n';
 }
 
-void AppendCsvRows(std::string& out, const std::vector<SweepRow>& rows) {
+void AppendCsvRows(std::string& out, std::span<const SweepRow> rows) {
+  // The parameters change only when a slider moves: their text is made once for each change.
+  std::string Parameters;
+  const SweepRow* ParametersOf = nullptr;
   for (const SweepRow& r : rows) {
     Append(out, r.Sweep);
     out += ',';
     Append(out, r.Tick);
     out += ',';
-    // The exact decimal time, rounded once: 0.009, not 3 times the double nearest 0.003.
-    Append(out, static_cast<double>(r.Tick) * StepMilliseconds / 1000.0);
-    for (const Column& c : Columns) {
+    AppendSeconds(out, static_cast<long long>(r.Tick) * StepMilliseconds);
+    for (const Column& c : StateColumns) {
       out += ',';
       Append(out, r.*c.Field);
     }
+    if (!ParametersOf || !SameParameters(*ParametersOf, r)) {
+      Parameters.clear();
+      for (const Column& c : ParameterColumns) {
+        Parameters += ',';
+        Append(Parameters, r.*c.Field);
+      }
+      ParametersOf = &r;
+    }
+    out += Parameters;
     out += '\n';
   }
 }

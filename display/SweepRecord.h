@@ -2,6 +2,7 @@
 // The numbers behind a sweep, one row per tick: the model's state after the tick's step and
 // the parameters that step used, filled by the same tick that draws, and written as CSV.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,6 @@ class SweepRecord {
 std::string CsvHeader();
 // Appends one line per row: '.' as the decimal point whatever the locale, each number in the
 // shortest form that reads back as the same double.
-void AppendCsvRows(std::string& out, const std::vector<SweepRow>& rows);
+void AppendCsvRows(std::string& out, std::span<const SweepRow> rows);
 
 }  // namespace quenlith

@@ -230,6 +230,7 @@ stop_x
 
 run "model_bench" "$bench/model_bench"
 run "sweep_bench" "$bench/sweep_bench"
+run "sweep_command_bench" "$bench/sweep_command_bench"
 # Real time is measured on xcb and wayland, above.
 run "app_bench offscreen" env QT_QPA_PLATFORM=offscreen "$bench/app_bench" "--benchmark_filter=-Memory|RealTime"
 

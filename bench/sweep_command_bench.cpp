@@ -1,0 +1,134 @@
+// `quenlith --sweep` as a script runs it: the whole process for one default sweep, from the
+// spawn to its exit with the CSV written (to a file, and to a pipe read to its end), beside
+// the parts of it that run in process (the sweep itself, and the sweep with its CSV text).
+//
+//   sweep_command_bench [benchmark options] [program]
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Figures.h"
+#include "KeepingReporter.h"
+#include "Sweep.h"
+
+extern char** environ;
+
+namespace {
+using namespace quenlith;
+
+std::string Program = QUENLITH_PROGRAM;
+const std::string Output = [] {
+  const char* Dir = std::getenv("TMPDIR");
+  return std::string(Dir && *Dir ? Dir : "/tmp") + "/quenlith-sweep-bench.csv";
+}();
+
+// Runs the program with `arguments`, its standard output into `out` (a descriptor to read, or
+// -1 for /dev/null); false if it could not start or did not exit with 0.
+bool RunToEnd(const std::vector<std::string>& arguments, bool readOutput, std::size_t* bytes) {
+  std::vector<char*> Argv{Program.data()};
+  std::vector<std::string> Kept = arguments;
+  for (std::string& a : Kept) Argv.push_back(a.data());
+  Argv.push_back(nullptr);
+  int Pipe[2] = {-1, -1};
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  if (readOutput) {
+    if (pipe(Pipe) != 0) return false;
+    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+    posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  pid_t Child = 0;
+  const int Spawned = posix_spawn(&Child, Program.c_str(), &Actions, nullptr, Argv.data(), environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  std::size_t Read = 0;
+  if (readOutput) {
+    close(Pipe[1]);
+    if (Spawned == 0) {
+      static char Buffer[1 << 16];
+      for (ssize_t n; (n = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) Read += static_cast<std::size_t>(n);
+    }
+    close(Pipe[0]);
+  }
+  if (Spawned != 0) return false;
+  int Status = 0;
+  if (waitpid(Child, &Status, 0) != Child) return false;
+  if (bytes) *bytes = Read;
+  return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+void BM_SweepCommandToFile(benchmark::State& state) {
+  for (auto _ : state)
+    if (!RunToEnd({"--sweep", "--output", Output}, false, nullptr)) state.SkipWithError("the program failed");
+  std::remove(Output.c_str());
+}
+BENCHMARK(BM_SweepCommandToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+void BM_SweepCommandToPipe(benchmark::State& state) {
+  std::size_t Bytes = 0;
+  for (auto _ : state)
+    if (!RunToEnd({"--sweep"}, true, &Bytes)) state.SkipWithError("the program failed");
+  state.counters["bytes"] = static_cast<double>(Bytes);
+}
+BENCHMARK(BM_SweepCommandToPipe)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+// The program's start and end alone: --version loads the same libraries and parses the same
+// command line.
+void BM_VersionCommand(benchmark::State& state) {
+  for (auto _ : state)
+    if (!RunToEnd({"--version"}, false, nullptr)) state.SkipWithError("the program failed");
+}
+BENCHMARK(BM_VersionCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+void BM_SweepInProcess(benchmark::State& state) {
+  const SweepRunSettings Settings;
+  std::size_t Bytes = 0;
+  for (auto _ : state) {
+    Bytes = 0;
+    RunSweeps(Settings, [&Bytes](std::string_view text) {
+      Bytes += text.size();
+      benchmark::DoNotOptimize(text.data());
+      return true;
+    });
+  }
+  state.counters["bytes"] = static_cast<double>(Bytes);
+}
+BENCHMARK(BM_SweepInProcess)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using quenlith::bench::Format;
+  benchmark::Initialize(&argc, argv);
+  if (argc > 1) Program = argv[1];
+  quenlith::bench::KeepingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  quenlith::bench::FigureTable figures;
+  const auto Median = [&](const char* name, const char* figure, const char* target) {
+    if (const auto* run = reporter.Find(name)) {
+      const std::vector<double> spread = reporter.Spread(name);
+      figures.Add(figure,
+                  Format("%.1f ms (median of %zu runs, %.1f-%.1f)", 1e3 * reporter.SecondsPerIteration(*run),
+                         spread.size(), 1e3 * spread.front(), 1e3 * spread.back()),
+                  target);
+    }
+  };
+  Median("BM_SweepCommandToFile", "7 --sweep, one default sweep to a file: whole process", "<= 50 ms");
+  Median("BM_SweepCommandToPipe", "  --sweep to a pipe read to its end: whole process", "<= 50 ms");
+  Median("BM_VersionCommand", "  of which start and exit (--version)", "-");
+  Median("BM_SweepInProcess", "  of which the sweep and its CSV text, in process", "-");
+  figures.Print("sweep_command_bench");
+  return reporter.Failed.empty() && !figures.Empty() ? 0 : 1;
+}
