@@ -1,5 +1,6 @@
 #include "Quenlith.h"
 
+#include <QContextMenuEvent>
 #include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
@@ -137,6 +138,7 @@ TFQuenlith::TFQuenlith(QWidget* parent)
     connect(Track, &QAbstractSlider::sliderReleased, this, [this, OnChange] { (this->*OnChange)(); });
   }
   connect(Button1Control, &QPushButton::clicked, this, &TFQuenlith::Button1Click);
+  Keeper = new Keeping(*this, [this] { return Picture.Picture(); }, Numbers);
 
   RepaintTimer.setSingleShot(true);
   connect(&RepaintTimer, &QTimer::timeout, this, &TFQuenlith::FlushRepaint);
@@ -280,6 +282,8 @@ void TFQuenlith::resizeEvent(QResizeEvent* event) {
   if (event->oldSize() != size()) Carry(FirstSweep.Resized(Settled()));
   QWidget::resizeEvent(event);
 }
+
+void TFQuenlith::contextMenuEvent(QContextMenuEvent* event) { Keeper->ShowMenu(*event); }
 
 void TFQuenlith::ScheduleRepaint() {
   if (!Picture.HasDirty()) return;

@@ -10,6 +10,7 @@
 
 #include "ControlPanel.h"
 #include "FirstSweepStart.h"
+#include "Keeping.h"
 #include "RasterCanvas.h"
 #include "SweepRecord.h"
 #include "TickPacer.h"
@@ -89,12 +90,15 @@ class TFQuenlith final : public QWidget {
   const DriverStats& Stats() const { return Counters; }
   // The numbers of the sweep running now, tick by tick.
   const SweepRecord& Record() const { return Numbers; }
+  // Copy picture, Save picture, Export sweep data: their actions and the files they write.
+  Keeping& Keep() { return *Keeper; }
   // Called after every tick with the instant the tick started; for measurements and tests.
   std::function<void(Clock::time_point)> TickObserver;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void CountHandler();
@@ -109,6 +113,7 @@ class TFQuenlith final : public QWidget {
   QPushButton* Button1Control = nullptr;
   RasterCanvas Picture;
   SweepRecord Numbers;
+  Keeping* Keeper = nullptr;
   TickPacer Pacer;
   QTimer RepaintTimer;
   Clock::time_point LastRepaint{};

@@ -1,0 +1,62 @@
+#pragma once
+// What an operator keeps of the window: its picture on the clipboard or in a PNG file, and
+// the sweep's numbers in a CSV file. The window's actions for it (Ctrl+C, Ctrl+S, Ctrl+E and a
+// context menu), the file dialogs, and the writing, which runs beside the ticks: a picture
+// encoded or a sweep formatted on the main thread would hold up the ticks for tens of
+// milliseconds.
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "SweepRecord.h"
+
+class QAction;
+class QContextMenuEvent;
+class QWidget;
+
+namespace quenlith {
+
+// Empty when `image` went whole into `path` as PNG, else why not. The file takes its name only
+// once it is whole; a failure leaves whatever was there before.
+QString WritePicture(const QImage& image, const QString& path);
+// The same for the rows as CSV, the header first.
+QString WriteSweepData(const std::vector<SweepRow>& rows, const QString& path);
+// "quenlith-20261217-104900.png" for `extension` "png" at that moment.
+QString ProposedName(const QDateTime& at, const QString& extension);
+
+class Keeping final : public QObject {
+  Q_OBJECT
+
+ public:
+  // The picture and the record are read when an action is taken, each time: `picture` gives the
+  // picture as drawn at the screen's resolution.
+  Keeping(QWidget& window, std::function<QImage()> picture, const SweepRecord& record);
+
+  QAction* CopyPicture() const { return Copy; }
+  QAction* SavePicture() const { return Save; }
+  QAction* ExportSweepData() const { return Export; }
+
+  // The three actions in a menu at `event`'s place, for a right click or the Menu key.
+  void ShowMenu(const QContextMenuEvent& event);
+
+  // Called on the main thread when a write or the clipboard's picture has finished: the file
+  // (empty for the clipboard), and why it failed or empty. For tests and measurements.
+  std::function<void(const QString& path, const QString& failure)> Finished;
+
+ private:
+  void AskAndWrite(const QString& title, const QString& folder, const QString& extension, const QString& filter,
+                   std::function<QString(const QString&)> write);
+  void Report(const QString& path, const QString& failure);
+
+  QWidget& Window;
+  std::function<QImage()> Picture;
+  const SweepRecord& Record;
+  QAction* Copy;
+  QAction* Save;
+  QAction* Export;
+};
+
+}  // namespace quenlith
