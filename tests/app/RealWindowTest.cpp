@@ -5,6 +5,7 @@
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QImage>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Format.h"
@@ -30,6 +32,7 @@
 #include "Quenlith.h"
 #include "RealWindowSupport.h"
 #include "ScreenReader.h"
+#include "Sweep.h"
 
 namespace {
 
@@ -367,6 +370,72 @@ TEST_F(RealWindow, LabelsInACommaLocaleUseTheComma) {
     const QImage Expected = Rendered(QString::fromLatin1(l.Text), Black, Grey);
     EXPECT_EQ(Shot.copy(l.Left, l.Top, Expected.width(), Expected.height()), Expected) << l.Text;
   }
+}
+
+// Ctrl+S and Ctrl+E as the operator presses them, each dialog answered by typing a name: the
+// picture as drawn, and the sweep so far as the sweep without a window writes it.
+TEST_F(RealWindow, CtrlSAndCtrlEKeepThePictureAndTheSweepThroughTheirDialogs) {
+  Stop(Program->Program);
+  QTemporaryDir Home;
+  ASSERT_TRUE(Home.isValid());
+  QProcessEnvironment Environment = X.Environment;
+  // The dialogs start in the home folder and keep their history there: the test's own.
+  Environment.insert(QStringLiteral("HOME"), Home.path());
+  Environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+  StartProgram(Environment);
+  const ProgramRun& P = *Program;
+  bool Drawn = false;
+  P.FirstFrame(&Drawn);
+  ASSERT_TRUE(Drawn) << "no frame within 10 s";
+  const QByteArray Id = P.WindowId.toLatin1();
+
+  struct Keep {
+    const char* Keys;
+    const char* Title;
+    const char* Name;
+  };
+  const Keep Keeps[] = {{"ctrl+s", "^Save picture", "picture.png"}, {"ctrl+e", "^Export sweep data", "sweep.csv"}};
+  for (const Keep& k : Keeps) {
+    SCOPED_TRACE(k.Keys);
+    X.Tool("xdotool", {"windowfocus", "--sync", Id.constData(), "key", k.Keys});
+    QString Dialog;
+    PollUntil(
+        [&] {
+          Dialog = X.Tool("xdotool", {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--name"), QString::fromLatin1(k.Title)})
+                       .section('\n', 0, 0);
+          return !Dialog.isEmpty();
+        },
+        10000);
+    ASSERT_FALSE(Dialog.isEmpty()) << "no dialog titled " << k.Title;
+    // The proposed name is selected: what is typed replaces it.
+    const QString Path = Home.filePath(QString::fromLatin1(k.Name));
+    X.Tool("xdotool", {QStringLiteral("windowfocus"), QStringLiteral("--sync"), Dialog, QStringLiteral("type"),
+                       QStringLiteral("--delay"), QStringLiteral("20"), Path});
+    X.Tool("xdotool", {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(PollUntil([&] { return QFileInfo::exists(Path); }, 10000)) << "no file " << Path.toStdString();
+  }
+
+  const QImage Saved(Home.filePath(QStringLiteral("picture.png")), "png");
+  ASSERT_FALSE(Saved.isNull());
+  EXPECT_TRUE(FrameDrawn(Saved.convertToFormat(QImage::Format_RGB32), P.W, P.H))
+      << "saved " << Saved.width() << " x " << Saved.height();
+
+  QFile Csv(Home.filePath(QStringLiteral("sweep.csv")));
+  ASSERT_TRUE(Csv.open(QIODevice::ReadOnly));
+  const QByteArray Written = Csv.readAll();
+  QByteArray Headless;
+  quenlith::SweepRunSettings Settings;
+  Settings.Width = P.W;
+  quenlith::RunSweeps(Settings, [&Headless](std::string_view part) {
+    Headless.append(part.data(), static_cast<qsizetype>(part.size()));
+    return true;
+  });
+  EXPECT_GT(Written.count('\n'), 100) << "the header and the ticks so far";
+  EXPECT_TRUE(Written.endsWith('\n'));
+  EXPECT_TRUE(Headless.startsWith(Written)) << Written.left(400).toStdString();
+  EXPECT_EQ(QDir(Home.path()).entryList(QDir::Files),
+            (QStringList{QStringLiteral("picture.png"), QStringLiteral("sweep.csv")}));
 }
 
 TEST_F(RealWindow, AtScaleFactorTwoThePictureAndTheFocusAreAtDeviceResolution) {
