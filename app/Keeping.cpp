@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
@@ -61,19 +62,13 @@ QString WritePicture(const QImage& image, const QString& path) {
   });
 }
 
-QString WriteSweepData(const std::vector<SweepRow>& rows, const QString& path) {
+QString WriteSweepData(const SweepRows& rows, const QString& path) {
   return WriteWhole(path, [&rows](QSaveFile& file) {
     const std::string Header = CsvHeader();
-    if (!WriteAll(file, Header.data(), static_cast<qint64>(Header.size()))) return false;
-    // A block at a time, as the sweep run without a window writes it.
-    constexpr std::size_t RowsPerBlock = 512;
-    std::string Text;
-    for (std::size_t First = 0; First < rows.size(); First += RowsPerBlock) {
-      Text.clear();
-      AppendCsvRows(Text, std::span(rows).subspan(First, std::min(RowsPerBlock, rows.size() - First)));
-      if (!WriteAll(file, Text.data(), static_cast<qint64>(Text.size()))) return false;
-    }
-    return true;
+    return WriteAll(file, Header.data(), static_cast<qint64>(Header.size())) &&
+           WriteCsvRows(rows, [&file](std::string_view text) {
+             return WriteAll(file, text.data(), static_cast<qint64>(text.size()));
+           });
   });
 }
 
@@ -98,35 +93,73 @@ Keeping::Keeping(QWidget& window, std::function<QImage()> picture, const SweepRe
   connect(Copy, &QAction::triggered, this, [this] {
     // Encoded beside the ticks; the clipboard gets PNG bytes, so that no paste asks the main
     // thread to convert.
-    QPointer<Keeping> Self(this);
-    QThreadPool::globalInstance()->start([Self, Image = Picture().copy()] {
-      QByteArray Png;
-      QBuffer Buffer(&Png);
-      const bool Encoded = Buffer.open(QIODevice::WriteOnly) && QImageWriter(&Buffer, "png").write(Image);
-      // Back on the main thread, where alone Self can be asked whether the window is still there.
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [Self, Png, Encoded] {
-        if (!Self) return;
-        if (Encoded) {
-          auto* Data = new QMimeData;
-          Data->setData(QStringLiteral("image/png"), Png);
-          QGuiApplication::clipboard()->setMimeData(Data);
-        }
-        Self->Report(QString(), Encoded ? QString() : QStringLiteral("the picture could not be encoded"));
+    WithPicture([this](const QImage& image) {
+      QPointer<Keeping> Self(this);
+      QThreadPool::globalInstance()->start([Self, image] {
+        QByteArray Png;
+        QBuffer Buffer(&Png);
+        const bool Encoded = Buffer.open(QIODevice::WriteOnly) && QImageWriter(&Buffer, "png").write(image);
+        // Back on the main thread, where alone Self can be asked whether the window is still there.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [Self, Png, Encoded] {
+          if (!Self) return;
+          if (Encoded) {
+            auto* Data = new QMimeData;
+            Data->setData(QStringLiteral("image/png"), Png);
+            QGuiApplication::clipboard()->setMimeData(Data);
+          }
+          Self->Report(QString(), Encoded ? QString() : QStringLiteral("the picture could not be encoded"));
+        });
       });
     });
   });
   connect(Save, &QAction::triggered, this, [this] {
-    const QImage Image = Picture().copy();
-    AskAndWrite(QStringLiteral("Save picture"), Folder(QStandardPaths::PicturesLocation), QStringLiteral("png"),
-                QStringLiteral("PNG images (*.png)"),
-                [Image](const QString& path) { return WritePicture(Image, path); });
+    WithPicture([this](const QImage& image) {
+      AskAndWrite(PictureAsk, QStringLiteral("Save picture"), Folder(QStandardPaths::PicturesLocation),
+                  QStringLiteral("png"), QStringLiteral("PNG images (*.png)"),
+                  [image](const QString& path) { return WritePicture(image, path); });
+    });
   });
   connect(Export, &QAction::triggered, this, [this] {
-    std::vector<SweepRow> Rows = Record.Rows();
-    AskAndWrite(QStringLiteral("Export sweep data"), Folder(QStandardPaths::DocumentsLocation), QStringLiteral("csv"),
-                QStringLiteral("CSV files (*.csv)"),
+    const Clock::time_point Start = Clock::now();
+    SweepRows Rows = Record.Taken();
+    LastTake = Clock::now() - Start;
+    AskAndWrite(DataAsk, QStringLiteral("Export sweep data"), Folder(QStandardPaths::DocumentsLocation),
+                QStringLiteral("csv"), QStringLiteral("CSV files (*.csv)"),
                 [Rows = std::move(Rows)](const QString& path) { return WriteSweepData(Rows, path); });
   });
+}
+
+void Keeping::WithPicture(const std::function<void(const QImage&)>& use, bool madeJustNow) {
+  const QImage Now = Picture();
+  const bool Free = Kept.size() == Now.size() && Kept.format() == Now.format() && Kept.isDetached();
+  if (!Free && madeJustNow) {
+    // The window changed size while the buffer was made: this once, the copy is made here.
+    Kept = QImage(Now.size(), Now.format());
+  } else if (!Free) {
+    // A new buffer of megabytes costs a page fault for every 4 kB where it is first written:
+    // tens of milliseconds, made on another thread, and the picture taken when it arrives.
+    QPointer<Keeping> Self(this);
+    QThreadPool::globalInstance()->start([Self, Size = Now.size(), Format = Now.format(), use] {
+      QImage Fresh(Size, Format);
+      Fresh.fill(0);
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [Self, Fresh = std::move(Fresh), use]() mutable {
+        if (!Self) return;
+        // Moved, so that the buffer's one reference is the kept one.
+        Self->Kept = std::move(Fresh);
+        Self->WithPicture(use, true);
+      });
+    });
+    return;
+  }
+  const Clock::time_point Start = Clock::now();
+  const qsizetype Line = std::min(Kept.bytesPerLine(), Now.bytesPerLine());
+  for (int y = 0; y < Now.height(); ++y)
+    std::memcpy(Kept.scanLine(y), Now.constScanLine(y), static_cast<std::size_t>(Line));
+  Kept.setDevicePixelRatio(Now.devicePixelRatio());
+  LastTake = Clock::now() - Start;
+  if (PictureTaken) PictureTaken(Kept);
+  // The writer's reference keeps the buffer from the next copy until it is done with it.
+  use(Kept);
 }
 
 void Keeping::ShowMenu(const QContextMenuEvent& event) {
@@ -137,24 +170,29 @@ void Keeping::ShowMenu(const QContextMenuEvent& event) {
   Menu->popup(event.globalPos());
 }
 
-void Keeping::AskAndWrite(const QString& title, const QString& folder, const QString& extension, const QString& filter,
-                          std::function<QString(const QString&)> write) {
-  auto* Dialog = new QFileDialog(&Window, title, folder, filter);
-  Dialog->setAttribute(Qt::WA_DeleteOnClose);
-  Dialog->setAcceptMode(QFileDialog::AcceptSave);
-  Dialog->setDefaultSuffix(extension);
-  Dialog->selectFile(ProposedName(QDateTime::currentDateTime(), extension));
-  QPointer<Keeping> Self(this);
-  connect(Dialog, &QFileDialog::fileSelected, this, [Self, write = std::move(write)](const QString& path) {
-    QThreadPool::globalInstance()->start([Self, write, path] {
-      const QString Failure = write(path);
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [Self, path, Failure] {
-        if (Self) Self->Report(path, Failure);
+void Keeping::AskAndWrite(Asking& ask, const QString& title, const QString& folder, const QString& extension,
+                          const QString& filter, std::function<QString(const QString&)> write) {
+  ask.Write = std::move(write);
+  if (!ask.Dialog) {
+    // Made once and kept: making a file dialog costs the main thread, and so the ticks, tens of
+    // milliseconds; showing it again costs a few. It also keeps the folder the user chose.
+    ask.Dialog = new QFileDialog(&Window, title, folder, filter);
+    ask.Dialog->setAcceptMode(QFileDialog::AcceptSave);
+    ask.Dialog->setDefaultSuffix(extension);
+    QPointer<Keeping> Self(this);
+    connect(ask.Dialog, &QFileDialog::fileSelected, this, [Self, &ask](const QString& path) {
+      QThreadPool::globalInstance()->start([Self, write = ask.Write, path] {
+        const QString Failure = write(path);
+        // Back on the main thread, where alone Self can be asked whether the window is still there.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [Self, path, Failure] {
+          if (Self) Self->Report(path, Failure);
+        });
       });
     });
-  });
+  }
+  ask.Dialog->selectFile(ProposedName(QDateTime::currentDateTime(), extension));
   // Window-modal and without a loop of its own, as the menu.
-  Dialog->open();
+  ask.Dialog->open();
 }
 
 void Keeping::Report(const QString& path, const QString& failure) {

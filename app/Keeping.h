@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 class QAction;
 class QContextMenuEvent;
+class QFileDialog;
 class QWidget;
 
 namespace quenlith {
@@ -23,7 +25,7 @@ namespace quenlith {
 // once it is whole; a failure leaves whatever was there before.
 QString WritePicture(const QImage& image, const QString& path);
 // The same for the rows as CSV, the header first.
-QString WriteSweepData(const std::vector<SweepRow>& rows, const QString& path);
+QString WriteSweepData(const SweepRows& rows, const QString& path);
 // "quenlith-20261217-104900.png" for `extension` "png" at that moment.
 QString ProposedName(const QDateTime& at, const QString& extension);
 
@@ -45,11 +47,24 @@ class Keeping final : public QObject {
   // Called on the main thread when a write or the clipboard's picture has finished: the file
   // (empty for the clipboard), and why it failed or empty. For tests and measurements.
   std::function<void(const QString& path, const QString& failure)> Finished;
+  // Called on the main thread with the picture as an action takes it, in the same pass as the
+  // window's own; for tests.
+  std::function<void(const QImage&)> PictureTaken;
+  // How long the last action held the main thread taking its copy of the picture or the rows.
+  using Clock = std::chrono::steady_clock;
+  Clock::duration LastTake{};
 
  private:
-  void AskAndWrite(const QString& title, const QString& folder, const QString& extension, const QString& filter,
-                   std::function<QString(const QString&)> write);
+  // A save dialog, made on first use and kept, and the write its answer starts.
+  struct Asking {
+    QFileDialog* Dialog = nullptr;
+    std::function<QString(const QString&)> Write;
+  };
+  void AskAndWrite(Asking& ask, const QString& title, const QString& folder, const QString& extension,
+                   const QString& filter, std::function<QString(const QString&)> write);
   void Report(const QString& path, const QString& failure);
+  // Hands `use` the picture as drawn, copied into a buffer kept from one action to the next.
+  void WithPicture(const std::function<void(const QImage&)>& use, bool madeJustNow = false);
 
   QWidget& Window;
   std::function<QImage()> Picture;
@@ -57,6 +72,8 @@ class Keeping final : public QObject {
   QAction* Copy;
   QAction* Save;
   QAction* Export;
+  Asking PictureAsk, DataAsk;
+  QImage Kept;
 };
 
 }  // namespace quenlith

@@ -6,6 +6,11 @@
 #include <QAbstractSlider>
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <QAction>
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -414,6 +419,98 @@ void BM_RealTime(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RealTime)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// Real time while the operator keeps things: every 1.5 s in turn, Copy picture, Save picture
+// and Export sweep data, each dialog answered the moment it shows. The tick starts around each
+// press (the longest gap, the ticks short of the pace), the main thread's time inside each
+// action up to its dialog (what the press costs the ticks, the copy of the picture or the rows
+// included), and the dialog's own showing.
+void BM_RealTimeKeeping(benchmark::State& state) {
+  FreshWindow fresh;
+  TFQuenlith& window = fresh.Window;
+  PaintCounter paints(window);
+  Driver driver(window, paints);
+  if (!ShowAndTick(window, driver, state)) return;
+  // A sweep well on: the export has some thousands of rows to take.
+  driver.For(3000ms);
+  QTemporaryDir files;
+  Keeping& keep = window.Keep();
+  int finished = 0, failed = 0;
+  std::vector<double> pressMs, takeMs, dialogMs;
+  keep.Finished = [&](const QString&, const QString& failure) {
+    // The copy was taken before the write could start.
+    takeMs.push_back(1e3 * Seconds(keep.LastTake));
+    ++finished;
+    if (!failure.isEmpty()) ++failed;
+  };
+  QAction* const actions[] = {keep.CopyPicture(), keep.SavePicture(), keep.ExportSweepData()};
+  for (auto _ : state) {
+    driver.Starts.clear();
+    driver.Starts.reserve(8000);
+    driver.RecordStarts = true;
+    const long ticksBefore = window.Stats().Ticks;
+    const Clock::time_point wallBefore = Clock::now();
+    int pressed = 0;
+    QTimer presses;
+    presses.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&presses, &QTimer::timeout, [&] {
+      QAction* action = actions[pressed % 3];
+      const Clock::time_point before = Clock::now();
+      action->trigger();
+      const Clock::time_point triggered = Clock::now();
+      pressMs.push_back(1e3 * Seconds(triggered - before));
+      if (action != keep.CopyPicture()) {
+        // The dialog's showing comes after the press returns (the first time, after its picture
+        // buffer is made): timed to its first exposure.
+        QElapsedTimer shown;
+        shown.start();
+        QFileDialog* dialog = nullptr;
+        driver.Until(
+            [&] {
+              for (QFileDialog* d : window.findChildren<QFileDialog*>())
+                if (d->isVisible() && d->windowHandle() && d->windowHandle()->isExposed()) dialog = d;
+              return dialog != nullptr;
+            },
+            5s);
+        dialogMs.push_back(shown.nsecsElapsed() / 1e6);
+        if (dialog) {
+          const QString path = files.filePath(QStringLiteral("kept-%1").arg(pressed));
+          QMetaObject::invokeMethod(dialog, "fileSelected", Q_ARG(QString, path));
+          dialog->close();
+        }
+      }
+      ++pressed;
+    });
+    presses.start(1500);
+    driver.For(9200ms);
+    presses.stop();
+    // Every write has ended before the figures are read.
+    driver.Until([&] { return finished >= pressed; }, 10s);
+    const Clock::time_point wallAfter = Clock::now();
+    driver.RecordStarts = false;
+    const double wall = Seconds(wallAfter - wallBefore);
+    state.SetIterationTime(wall);
+    constexpr double PeriodUs = 1e6 / 340;
+    std::vector<double> gapsUs;
+    for (std::size_t k = 1; k < driver.Starts.size(); ++k)
+      gapsUs.push_back(1e6 * Seconds(driver.Starts[k] - driver.Starts[k - 1]));
+    state.counters["presses"] = pressed;
+    state.counters["failed"] = failed;
+    state.counters["ticks_per_s"] = static_cast<double>(window.Stats().Ticks - ticksBefore) / wall;
+    state.counters["ticks_short"] = 340 * wall - static_cast<double>(window.Stats().Ticks - ticksBefore);
+    state.counters["gap_max_us"] = Quantile(gapsUs, 1.0);
+    state.counters["gaps_over_period_plus_1ms"] = static_cast<double>(
+        std::count_if(gapsUs.begin(), gapsUs.end(), [](double g) { return g > PeriodUs + 1000; }));
+    state.counters["press_max_ms"] = Quantile(pressMs, 1.0);
+    state.counters["take_max_ms"] = Quantile(takeMs, 1.0);
+    state.counters["take_median_ms"] = Quantile(takeMs, 0.5);
+    state.counters["press_median_ms"] = Quantile(pressMs, 0.5);
+    state.counters["dialog_median_ms"] = Quantile(dialogMs, 0.5);
+    state.counters["dialog_max_ms"] = Quantile(dialogMs, 1.0);
+  }
+  keep.Finished = nullptr;
+}
+BENCHMARK(BM_RealTimeKeeping)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 // 60 sweeps in fast time from the first tick: resident memory after the first and the 60th
 // sweep, and the process's peak. Run alone, or the peak is that of whatever ran before.

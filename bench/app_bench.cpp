@@ -153,6 +153,24 @@ int main(int argc, char** argv) {
                   "-");
   }
 
+  // 8: keeping a result in real time.
+  if (const auto* keeping = reporter.Find("BM_RealTimeKeeping")) {
+    const auto c = [&](const char* name) { return KeepingReporter::Counter(*keeping, name); };
+    figures.Add(tag("8 keeping in real time [%s]: longest gap between tick starts"),
+                Format("%.1f us over %.0f presses (%.0f failed)", c("gap_max_us"), c("presses"), c("failed")),
+                "<= 2 x 2941.2 us");
+    figures.Add(tag("8 keeping in real time [%s]: ticks short of the pace"),
+                Format("%.1f (%.2f ticks per s; %.0f gaps > period + 1 ms)", c("ticks_short"), c("ticks_per_s"),
+                       c("gaps_over_period_plus_1ms")),
+                "<= 1 a press");
+    figures.Add(tag("8 keeping in real time [%s]: the copy of the picture or the rows, main thread: median / max"),
+                Format("%.2f / %.2f ms", c("take_median_ms"), c("take_max_ms")), "<= 2.94 ms");
+    figures.Add("  the press up to its dialog, main thread: median / max",
+                Format("%.2f / %.2f ms", c("press_median_ms"), c("press_max_ms")), "-");
+    figures.Add("  the dialog's showing: median / max", Format("%.1f / %.1f ms", c("dialog_median_ms"), c("dialog_max_ms")),
+                "-");
+  }
+
   // 6, in process.
   if (const auto* memory = reporter.Find("BM_Memory60Sweeps")) {
     const auto c = [&](const char* name) { return KeepingReporter::Counter(*memory, name); };

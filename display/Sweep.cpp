@@ -30,20 +30,11 @@ bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::s
   Display = {};
   SweepReset(Canvas, settings.Panel);
   if (!write(CsvHeader())) return false;
-  // Written a block of rows at a time: one text the size of the sweep would cost more in
-  // fresh pages than the formatting itself.
-  constexpr std::size_t RowsPerBlock = 512;
-  std::string Text;
   for (int Sweep = 0; Sweep < settings.Sweeps; ++Sweep) {
     do {
       SweepTick(Canvas, settings.Panel, Record);
     } while (Display.TickCount != 0);
-    const std::vector<SweepRow>& Rows = Record.Rows();
-    for (std::size_t First = 0; First < Rows.size(); First += RowsPerBlock) {
-      Text.clear();
-      AppendCsvRows(Text, std::span(Rows).subspan(First, std::min(RowsPerBlock, Rows.size() - First)));
-      if (!write(Text)) return false;
-    }
+    if (!WriteCsvRows(Record.Taken(), write)) return false;
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #include "SweepRecord.h"
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -72,16 +73,40 @@ void AppendSeconds(std::string& out, long long milliseconds) {
 }  // namespace
 
 void SweepRecord::BeginSweep() {
-  if (Kept.capacity() == 0) Kept.reserve(static_cast<std::size_t>(detail::LongestSweep));
-  Kept.clear();
+  for (std::shared_ptr<SweepRowBlock>& b : Blocks) {
+    // A block another thread still reads is left to it; the next sweep gets a new one.
+    if (b && b.use_count() > 1) b.reset();
+  }
+  // The reader's last use of a block comes before the rows written into it here.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  Count = 0;
   ++Sweeps;
 }
 
 void SweepRecord::AddStep() {
+  const std::size_t At = Count / RowsPerBlock;
+  if (At == Blocks.size()) Blocks.emplace_back();
+  // Not zeroed: its pages are touched row by row as the ticks fill it, not all in one tick.
+  if (!Blocks[At]) Blocks[At].reset(new SweepRowBlock);
   const ModelState& m = Model;
-  Kept.push_back({Sweeps, static_cast<int>(Kept.size()) + 1, m.CarPos, m.CarVel, m.CarAccel, m.VelEst, m.PedalForce,
-                  m.BrakeForce, m.LimitExcess, m.PosGain, m.VelGain, m.AccelGain, m.CarMass, m.PosRef, m.InitialSpeed,
-                  m.AccelLimitGain, m.AccelLimitRef});
+  (*Blocks[At])[Count % RowsPerBlock] = {Sweeps,         static_cast<int>(Count) + 1,
+                                         m.CarPos,       m.CarVel,
+                                         m.CarAccel,     m.VelEst,
+                                         m.PedalForce,   m.BrakeForce,
+                                         m.LimitExcess,  m.PosGain,
+                                         m.VelGain,      m.AccelGain,
+                                         m.CarMass,      m.PosRef,
+                                         m.InitialSpeed, m.AccelLimitGain,
+                                         m.AccelLimitRef};
+  ++Count;
+}
+
+SweepRows SweepRecord::Taken() const {
+  SweepRows Rows;
+  Rows.Count = Count;
+  const std::size_t Used = (Count + RowsPerBlock - 1) / RowsPerBlock;
+  Rows.Blocks.assign(Blocks.begin(), Blocks.begin() + static_cast<std::ptrdiff_t>(Used));
+  return Rows;
 }
 
 std::string CsvHeader() {
@@ -116,6 +141,15 @@ void AppendCsvRows(std::string& out, std::span<const SweepRow> rows) {
     out += Parameters;
     out += '\n';
   }
+}
+
+bool WriteCsvRows(const SweepRows& rows, const std::function<bool(std::string_view)>& write) {
+  std::string Text;
+  return rows.ForEachRun([&](std::span<const SweepRow> run) {
+    Text.clear();
+    AppendCsvRows(Text, run);
+    return write(Text);
+  });
 }
 
 }  // namespace quenlith

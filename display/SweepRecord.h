@@ -1,9 +1,15 @@
 #pragma once
 // The numbers behind a sweep, one row per tick: the model's state after the tick's step and
 // the parameters that step used, filled by the same tick that draws, and written as CSV.
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quenlith {
@@ -15,8 +21,31 @@ struct SweepRow {
   double PosGain, VelGain, AccelGain, CarMass, PosRef, InitialSpeed, AccelLimitGain, AccelLimitRef;
 };
 
-// The rows of the sweep running now. Storage for the longest sweep is taken once, at the first
-// sweep, so that a tick never waits on the record growing.
+// Rows are kept in blocks of this many, each allocated once and kept for the next sweep.
+inline constexpr std::size_t RowsPerBlock = 512;
+using SweepRowBlock = std::array<SweepRow, RowsPerBlock>;
+
+// The rows of a sweep as they stood when taken. They stay so while the record goes on: taking
+// them copies no row, so a tick never waits on it, and they can be read on another thread.
+class SweepRows {
+ public:
+  std::size_t size() const { return Count; }
+  // Each run of rows that lie together, in order.
+  template <class Visit>
+  bool ForEachRun(Visit visit) const {
+    for (std::size_t b = 0; b < Blocks.size(); ++b)
+      if (!visit(std::span<const SweepRow>(Blocks[b]->data(), std::min(RowsPerBlock, Count - b * RowsPerBlock))))
+        return false;
+    return true;
+  }
+
+ private:
+  friend class SweepRecord;
+  std::vector<std::shared_ptr<const SweepRowBlock>> Blocks;
+  std::size_t Count = 0;
+};
+
+// The rows of the sweep running now.
 class SweepRecord {
  public:
   // A sweep has been reset: the rows so far go, the sweep count goes up.
@@ -24,11 +53,15 @@ class SweepRecord {
   // The model as the step just left it.
   void AddStep();
 
-  const std::vector<SweepRow>& Rows() const { return Kept; }
+  SweepRows Taken() const;
+  std::size_t size() const { return Count; }
   int Sweep() const { return Sweeps; }
 
  private:
-  std::vector<SweepRow> Kept;
+  // Rows already taken stay in their blocks; a block is written again only when nothing else
+  // holds it.
+  std::vector<std::shared_ptr<SweepRowBlock>> Blocks;
+  std::size_t Count = 0;
   int Sweeps = 0;
 };
 
@@ -37,5 +70,8 @@ std::string CsvHeader();
 // Appends one line per row: '.' as the decimal point whatever the locale, each number in the
 // shortest form that reads back as the same double.
 void AppendCsvRows(std::string& out, std::span<const SweepRow> rows);
+// The CSV lines of `rows` handed to `write` a block at a time; false, at once, when `write`
+// returns false.
+bool WriteCsvRows(const SweepRows& rows, const std::function<bool(std::string_view)>& write);
 
 }  // namespace quenlith

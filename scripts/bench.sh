@@ -197,7 +197,7 @@ if start_x 1280x1024 && start_sway 1280x900; then
         server=(env -u DISPLAY QUENLITH_BENCH_SERVER_PID="$sway_pid")
       fi
       run "app_bench $platform real time, run $i" "${server[@]}" QT_QPA_PLATFORM="$platform" \
-        QUENLITH_BENCH_SUMMARY="$PWD/$kept" "$bench/app_bench" --benchmark_filter=RealTime
+        QUENLITH_BENCH_SUMMARY="$PWD/$kept" "$bench/app_bench" '--benchmark_filter=^BM_RealTime$'
       # The first run's every figure; the CPU of all of them below.
       [ "$i" = 1 ] && cat "$kept" >>"$summary"
     done
@@ -239,6 +239,8 @@ if start_x 1280x1024; then
   echo
   echo "(Xvfb 1280x1024 on $DISPLAY, no window manager)"
   run "app_bench xcb" env QT_QPA_PLATFORM=xcb "$bench/app_bench" "--benchmark_filter=-Memory|RealTime"
+  # Copy, save and export pressed in real time: what keeping a result costs the ticks.
+  run "app_bench xcb keeping" env QT_QPA_PLATFORM=xcb "$bench/app_bench" --benchmark_filter=Keeping
   # Alone in its process, so that the peak is the window's own.
   run "app_bench xcb memory" env QT_QPA_PLATFORM=xcb "$bench/app_bench" --benchmark_filter=Memory
 else

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -42,7 +43,11 @@ class KeepingTest : public WindowTest {
   void Answer(const QString& path) {
     QFileDialog* Dialog = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (Dialog = Showing<QFileDialog>()) != nullptr; })) << "no file dialog";
-    Dialog->selectFile(path);
+    // Typed into the name field, as the operator does; selectFile alone can be undone by the
+    // dialog's own listing of the folder when that arrives.
+    auto* Name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(Name, nullptr) << "no name field in the dialog";
+    Name->setText(path);
     // As the Save button does.
     QMetaObject::invokeMethod(Dialog, "accept");
   }
@@ -57,8 +62,8 @@ class KeepingTest : public WindowTest {
           return true;
         }
       return false;
-    })) << "no end of the write to "
-        << path.toStdString();
+    })) << (Done.empty() ? std::string("nothing finished") : "last finished: " + Done.back().first.toStdString())
+        << "; no end of the write to " << path.toStdString();
     return Failure;
   }
 
@@ -101,7 +106,7 @@ TEST_F(KeepingTest, ExportHoldsTheSweepSoFarAsTheHeadlessRunWritesIt) {
   Window->SliderControl(Slider::pgain)->setValue(417);
   Window->SliderControl(Slider::SetAccelRef)->setValue(37);
   ShowAndTick(300);
-  const std::size_t Rows = Window->Record().Rows().size();
+  const std::size_t Rows = Window->Record().size();
   Window->Keep().ExportSweepData()->trigger();
   const QString Path = Files.filePath(QStringLiteral("sweep.csv"));
   Answer(Path);
@@ -125,8 +130,9 @@ TEST_F(KeepingTest, ExportHoldsTheSweepSoFarAsTheHeadlessRunWritesIt) {
 
 TEST_F(KeepingTest, SaveWritesThePictureAsDrawnAndCopyPutsItOnTheClipboard) {
   ShowAndTick(50);
-  // Taken in the same pass of the loop as the press: no tick can draw in between.
-  const QImage Drawn = Picture().copy();
+  // As the window had it in the pass that took it: no tick can draw in between.
+  QImage Drawn;
+  Window->Keep().PictureTaken = [&](const QImage&) { Drawn = Picture().copy(); };
   Window->Keep().SavePicture()->trigger();
   const QString Path = Files.filePath(QStringLiteral("picture"));
   Answer(Path);
@@ -138,14 +144,15 @@ TEST_F(KeepingTest, SaveWritesThePictureAsDrawnAndCopyPutsItOnTheClipboard) {
   EXPECT_EQ(Saved.size(), Drawn.size());
   EXPECT_TRUE(Saved.convertToFormat(QImage::Format_RGB32) == Drawn.convertToFormat(QImage::Format_RGB32));
 
-  const QImage Shown = Picture().copy();
+  Drawn = QImage();
   Window->Keep().CopyPicture()->trigger();
   ASSERT_EQ(Finished(QString()), QString());
   const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(Data, nullptr);
   const QImage Pasted = QImage::fromData(Data->data(QStringLiteral("image/png")), "png");
   ASSERT_FALSE(Pasted.isNull()) << "no PNG on the clipboard";
-  EXPECT_TRUE(Pasted.convertToFormat(QImage::Format_RGB32) == Shown.convertToFormat(QImage::Format_RGB32));
+  ASSERT_FALSE(Drawn.isNull());
+  EXPECT_TRUE(Pasted.convertToFormat(QImage::Format_RGB32) == Drawn.convertToFormat(QImage::Format_RGB32));
 }
 
 // The keys work from any control and do nothing else there; the controls' own keys still do
@@ -180,8 +187,13 @@ TEST_F(KeepingTest, TheKeysWorkFromEveryControlAndMoveNothing) {
       EXPECT_EQ(After, Positions);
       EXPECT_EQ(RunControl.RealTimeMode, RealTime);
       // A dialog the key opened is dismissed, and the focus goes back.
-      if (auto* Dialog = Showing<QFileDialog>()) Dialog->close();
+      if (k.Action != Window->Keep().CopyPicture()) {
+        QFileDialog* Dialog = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (Dialog = Showing<QFileDialog>()) != nullptr; })) << "no dialog";
+        Dialog->close();
+      }
       ASSERT_TRUE(WaitUntil([&] { return NoneShowing<QFileDialog>(); }));
+      Window->activateWindow();
       Control->setFocus();
       ASSERT_TRUE(WaitUntil([&] { return Control->hasFocus(); }));
     }
@@ -263,7 +275,12 @@ TEST(KeepingFiles, AWriteCutShortKeepsWhatWasThere) {
     QFile Old(Path);
     ASSERT_TRUE(Old.open(QIODevice::WriteOnly) && Old.write("kept\n") == 5);
   }
-  std::vector<SweepRow> Rows(20000, SweepRow{1, 1, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 1, 2, 3, 4, 5, 6, 7, 8});
+  SweepRecord Record;
+  Model = {};
+  Model.CarPos = 0.1;
+  Record.BeginSweep();
+  for (int i = 0; i < 20000; ++i) Record.AddStep();
+  const SweepRows Rows = Record.Taken();
   const auto Previous = std::signal(SIGXFSZ, SIG_IGN);
   rlimit Limit{};
   getrlimit(RLIMIT_FSIZE, &Limit);
