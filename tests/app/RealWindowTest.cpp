@@ -397,16 +397,21 @@ TEST_F(RealWindow, CtrlSAndCtrlEKeepThePictureAndTheSweepThroughTheirDialogs) {
   const Keep Keeps[] = {{"ctrl+s", "^Save picture", "picture.png"}, {"ctrl+e", "^Export sweep data", "sweep.csv"}};
   for (const Keep& k : Keeps) {
     SCOPED_TRACE(k.Keys);
-    X.Tool("xdotool", {"windowfocus", "--sync", Id.constData(), "key", k.Keys});
+    // With no window manager, a key that comes right after the focus can reach the program
+    // before it has taken the window as active, and so before its shortcuts apply: the key is
+    // pressed again while no dialog shows, as the operator would.
     QString Dialog;
-    PollUntil(
-        [&] {
-          Dialog = X.Tool("xdotool", {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                      QStringLiteral("--name"), QString::fromLatin1(k.Title)})
-                       .section('\n', 0, 0);
-          return !Dialog.isEmpty();
-        },
-        10000);
+    for (int Press = 0; Press < 5 && Dialog.isEmpty(); ++Press) {
+      X.Tool("xdotool", {"windowfocus", "--sync", Id.constData(), "key", k.Keys});
+      PollUntil(
+          [&] {
+            Dialog = X.Tool("xdotool", {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), QString::fromLatin1(k.Title)})
+                         .section('\n', 0, 0);
+            return !Dialog.isEmpty();
+          },
+          3000);
+    }
     ASSERT_FALSE(Dialog.isEmpty()) << "no dialog titled " << k.Title;
     // The proposed name is selected: what is typed replaces it.
     const QString Path = Home.filePath(QString::fromLatin1(k.Name));
