@@ -58,6 +58,8 @@ validate_desktop_files "$root/usr/share" "$version"
 echo "== the installed program"
 check "--version names the package's version" \
   same "--version" "quenlith $version" "$(env -u DISPLAY "$program" --version)"
+check "--sweep writes a default sweep's header and 20480 ticks without a display" \
+  sh -c "env -u DISPLAY -u WAYLAND_DISPLAY '$program' --sweep | awk 'NR == 1 && !/^sweep,tick,time_s,CarPos,/ { exit 1 } END { exit NR != 20481 }'"
 check "an unknown argument is refused with exit status 2" \
   sh -c "env -u DISPLAY '$program' --no-such-option 2>/dev/null; [ \$? -eq 2 ]"
 
