@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "Geometry.h"
 #include "Model.h"
 
 namespace quenlith {
