@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Keeping.h"
 #include "ParameterLabels.h"
 #include "QtText.h"
 #include "SliderSettings.h"
@@ -63,30 +64,14 @@ int WriteSweeps(const SweepRunSettings& settings, const QString& path) {
     std::fprintf(stderr, "quenlith: cannot write the sweep to standard output\n");
     return 1;
   }
-  QSaveFile File(path);
-  if (!File.open(QIODevice::WriteOnly)) {
-    std::fprintf(stderr, "quenlith: cannot write '%s': %s\n", qPrintable(path), qPrintable(File.errorString()));
-    return 1;
-  }
-  QString Failed;
-  RunSweeps(settings, [&File, &Failed](std::string_view text) {
-    const qint64 Wanted = static_cast<qint64>(text.size());
-    const qint64 Wrote = File.write(text.data(), Wanted);
-    if (Wrote == Wanted) return true;
-    // A write cut short sets no error of the file's: say what happened instead of "Unknown error".
-    Failed = Wrote >= 0 && File.error() == QFileDevice::NoError
-                 ? QStringLiteral("the file system took only part of it (a full disk, or a limit on file size)")
-                 : File.errorString();
-    return false;
+  const QString Failed = WriteWhole(path, [&settings](QSaveFile& file) {
+    return RunSweeps(settings, [&file](std::string_view text) {
+      return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    });
   });
-  // A short write (a full disk, a file size limit) must not commit what came before it.
-  if (!Failed.isEmpty()) File.cancelWriting();
-  if (!File.commit()) {
-    std::fprintf(stderr, "quenlith: cannot write '%s': %s\n", qPrintable(path),
-                 qPrintable(Failed.isEmpty() ? File.errorString() : Failed));
-    return 1;
-  }
-  return 0;
+  if (Failed.isEmpty()) return 0;
+  std::fprintf(stderr, "quenlith: cannot write '%s': %s\n", qPrintable(path), qPrintable(Failed));
+  return 1;
 }
 
 }  // namespace

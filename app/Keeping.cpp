@@ -25,9 +25,6 @@
 
 namespace quenlith {
 
-namespace {
-
-// The file under `path` whole, from `fill`, or why not.
 QString WriteWhole(const QString& path, const std::function<bool(QSaveFile&)>& fill) {
   if (QFileInfo(path).isDir()) return QStringLiteral("it is a folder");
   QSaveFile File(path);
@@ -44,6 +41,8 @@ QString WriteWhole(const QString& path, const std::function<bool(QSaveFile&)>& f
   if (!File.commit()) return File.errorString();
   return {};
 }
+
+namespace {
 
 bool WriteAll(QSaveFile& file, const char* data, qint64 size) { return file.write(data, size) == size; }
 

@@ -17,10 +17,15 @@
 class QAction;
 class QContextMenuEvent;
 class QFileDialog;
+class QSaveFile;
 class QWidget;
 
 namespace quenlith {
 
+// Empty when what `fill` wrote went whole into `path`, else why not. The file takes its name
+// only once it is whole; a failure, `fill` returning false among them, leaves whatever was
+// there before.
+QString WriteWhole(const QString& path, const std::function<bool(QSaveFile&)>& fill);
 // Empty when `image` went whole into `path` as PNG, else why not. The file takes its name only
 // once it is whole; a failure leaves whatever was there before.
 QString WritePicture(const QImage& image, const QString& path);

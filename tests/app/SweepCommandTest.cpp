@@ -200,7 +200,7 @@ TEST(SweepCommand, WritesAFileWholeOrNotAtAll) {
   const Case Cases[] = {
       {"a folder that is not there", Directory.filePath(QStringLiteral("missing/run.csv")),
        "No such file or directory"},
-      {"a folder", Directory.path(), "directory"},
+      {"a folder", Directory.path(), "it is a folder"},
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.Name);
