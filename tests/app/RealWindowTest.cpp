@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -29,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "FakeBus.h"
 #include "Format.h"
 #include "QStringPrinter.h"
 #include "Quenlith.h"
@@ -474,6 +476,56 @@ TEST(LateMaximise, StartsTheFirstSweepAgainOverTheMaximisedWindow) {
   EXPECT_TRUE(Restarted) << "no sweep laid out over " << ScreenW << " x " << ScreenH << " within 10 s; the window is "
                          << P.W << " x " << P.H;
   EXPECT_EQ(P.Program.state(), QProcess::Running);
+}
+
+// A session bus that takes connections and never answers, or answers the greeting and never
+// the Hello after it, costs the start a bounded wait and one warning, not the window: it
+// opens, and a termination signal ends the program cleanly. One that is not there costs
+// nothing and says nothing. (Qt itself waits about 25 s on such a bus before it gives up.)
+TEST(DeafSessionBus, CostsABoundedWaitAndAWarningNotTheWindow) {
+  XServer X;
+  std::string Failed = X.Start(1024, 768);
+  ASSERT_TRUE(Failed.empty()) << Failed;
+  QTemporaryDir Dir;
+  ASSERT_TRUE(Dir.isValid());
+  using quenlith::testing::FakeBus;
+  FakeBus Silent(Dir.filePath(QStringLiteral("silent")).toStdString(), FakeBus::Manner::Silent);
+  FakeBus GreetOnly(Dir.filePath(QStringLiteral("greet-only")).toStdString(), FakeBus::Manner::GreetOnly);
+  ASSERT_TRUE(Silent.Listening && GreetOnly.Listening);
+  struct Case {
+    const char* Name;
+    QString Socket;
+    bool Warns;
+  };
+  const Case Cases[] = {
+      {"takes connections, never answers", QStringLiteral("silent"), true},
+      {"answers the greeting, never the Hello", QStringLiteral("greet-only"), true},
+      {"nothing at the address", QStringLiteral("nothing"), false},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    const QString Address = QStringLiteral("unix:path=") + Dir.filePath(c.Socket);
+    QProcessEnvironment Environment = X.Environment;
+    Environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Address);
+    Environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    ProgramRun P(X, Environment);
+    QElapsedTimer Took;
+    Took.start();
+    // The window within the suite's 10 s.
+    Failed = P.Start();
+    ASSERT_TRUE(Failed.empty()) << Failed;
+    std::printf("%-40s window after %lld ms\n", c.Name, static_cast<long long>(Took.elapsed()));
+    ASSERT_EQ(::kill(static_cast<pid_t>(P.Program.processId()), SIGTERM), 0);
+    const bool Ended = P.Program.waitForFinished(10000);
+    ASSERT_TRUE(Ended) << "still running 10 s after SIGTERM";
+    const QString Errors = QString::fromLocal8Bit(P.Program.readAllStandardError());
+    EXPECT_EQ(P.Program.exitStatus(), QProcess::NormalExit) << Errors.toStdString();
+    EXPECT_EQ(P.Program.exitCode(), 0) << Errors.toStdString();
+    const QString Warning = QStringLiteral("quenlith: the session bus at \"%1\" does not answer").arg(Address);
+    EXPECT_EQ(Errors.count(Warning), c.Warns ? 1 : 0) << Errors.toStdString();
+  }
+  EXPECT_GT(Silent.Taken.load(), 0);
+  EXPECT_GT(GreetOnly.Taken.load(), 0);
 }
 
 // What D-Bus introspection data says each interface has: "Method(in-signature)" for each
