@@ -190,12 +190,6 @@ class RequestGuard final : public QDBusVirtualObject {
   QDBusConnection Connection;
 };
 
-// Measured over the bus with requests of every shape (tests/app/RealWindowTest.cpp,
-// UnderAScreenReader): Qt 6.4.2 (Debian 12) ends the program on GetChildAtIndex with no
-// argument, on GetAll of any shape, on Set with two arguments. No Qt version is known where the
-// bridge checks what it reads, so the guard is on whatever the version.
-bool BridgeNeedsGuard() { return true; }
-
 // Wraps the bridge's object if it is registered and not wrapped yet.
 void WrapBridge() {
   QDBusConnection Connection(BridgeConnection);
@@ -224,7 +218,6 @@ class BridgeWatcher final : public QAccessible::ActivationObserver {
 }  // namespace
 
 void GuardAccessibilityBridge() {
-  if (!BridgeNeedsGuard()) return;
   static BridgeWatcher Watcher;
   QAccessible::installActivationObserver(&Watcher);
   if (QAccessible::isActive()) WrapBridge();

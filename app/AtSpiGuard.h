@@ -2,15 +2,21 @@
 // Keeps malformed AT-SPI requests from ending the program.
 //
 // Qt's accessibility bridge reads the arguments each method should have without looking
-// whether they came: GetChildAtIndex with no index, Properties.Set with two arguments, and
-// Properties.GetAll of any shape (which `gdbus introspect` and inspection tools send) end the
-// program with a segmentation fault (measured on Qt 6.4.2, Debian 12). Once the bridge is up,
+// whether they came: GetChildAtIndex with no index ends the program with a segmentation fault
+// every time, Properties.Set with two arguments some of the times (measured on Qt 6.4.2,
+// Debian 12); Properties.GetAll, which `gdbus introspect` and inspection tools send, it takes
+// for a Get and reads a property name from a second argument GetAll never has. Once the bridge is up,
 // its object is wrapped: a request whose arguments do not fit the method's signature in the
 // AT-SPI interface table (AtSpiInterfaces.h), or that names a method, property or interface
 // the object does not have, gets a D-Bus error reply and never reaches the bridge;
 // introspection and GetAll are answered by the wrapper; every other request goes to the bridge
 // unchanged. Where Qt has no such bridge (Windows, Apple's systems, a Qt without D-Bus) there
 // is nothing to guard.
+//
+// On whatever the Qt version: measured only on 6.4.2 (tests/app/RealWindowTest.cpp,
+// UnderAScreenReader, against a build without the guard). 6.8.2 (Debian 13) was not measured
+// here; Qt's current bridge source still indexes the arguments without a check, and a guard
+// that lets well-formed requests through costs a bridge that needs none nothing but a lookup.
 
 namespace quenlith {
 
