@@ -513,6 +513,11 @@ TEST(DeafSessionBus, CostsABoundedWaitAndAWarningNotTheWindow) {
     Took.start();
     // The window within the suite's 10 s.
     Failed = P.Start();
+    // What it said is only read as it ends; one that ended at once (with no X server to
+    // reach, say) tells why.
+    if (!Failed.empty() && (P.Program.waitForFinished(3000) || P.Program.state() == QProcess::NotRunning))
+      Failed += "\nit ended with code " + std::to_string(P.Program.exitCode()) + ":\n" +
+                P.Program.readAllStandardError().toStdString();
     ASSERT_TRUE(Failed.empty()) << Failed;
     std::printf("%-40s window after %lld ms\n", c.Name, static_cast<long long>(Took.elapsed()));
     ASSERT_EQ(::kill(static_cast<pid_t>(P.Program.processId()), SIGTERM), 0);
