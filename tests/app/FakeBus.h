@@ -2,6 +2,7 @@
 // Session buses that go wrong, for the start-up probe's tests: a socket that takes connections
 // and never answers, or answers the greeting and never the Hello after it. Served from a
 // thread of the test's own; POSIX only.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -26,13 +27,14 @@ class FakeBus {
 
   // Listens at `path` (a socket file), or at the abstract name `path` where `abstract`.
   FakeBus(const std::string& path, Manner manner, bool abstract = false) : Way(manner) {
-    Listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    // Close-on-exec, so that the programs a test starts hold none of it.
+    Listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un Address{};
     Address.sun_family = AF_UNIX;
     std::memcpy(Address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
     const auto Length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
     Listening = Listener >= 0 && bind(Listener, reinterpret_cast<sockaddr*>(&Address), Length) == 0 &&
-                listen(Listener, 16) == 0 && pipe(Stop) == 0;
+                listen(Listener, 16) == 0 && pipe2(Stop, O_CLOEXEC) == 0;
     if (Listening) Server = std::thread([this] { Serve(); });
   }
   FakeBus(const FakeBus&) = delete;
@@ -59,7 +61,7 @@ class FakeBus {
       if (poll(Watched.data(), Watched.size(), -1) < 0) continue;
       if (Watched[0].revents) break;
       if (Watched[1].revents & POLLIN) {
-        const int Client = accept(Listener, nullptr, nullptr);
+        const int Client = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (Client >= 0) {
           Clients[Client];
           ++Taken;

@@ -486,6 +486,9 @@ TEST(DeafSessionBus, CostsABoundedWaitAndAWarningNotTheWindow) {
   XServer X;
   std::string Failed = X.Start(1024, 768);
   ASSERT_TRUE(Failed.empty()) << Failed;
+  // The server answers a client before the program comes: only the bus may keep the window away.
+  ASSERT_TRUE(PollUntil([&] { return !X.Tool("xdotool", {"getdisplaygeometry"}).isEmpty(); }, 10000))
+      << "the X server does not answer";
   QTemporaryDir Dir;
   ASSERT_TRUE(Dir.isValid());
   using quenlith::testing::FakeBus;
@@ -508,18 +511,28 @@ TEST(DeafSessionBus, CostsABoundedWaitAndAWarningNotTheWindow) {
     QProcessEnvironment Environment = X.Environment;
     Environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Address);
     Environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-    ProgramRun P(X, Environment);
+    // On this shared machine a start now and then finds the X server refusing it (the
+    // program's own message says so and it ends with code 1) while the server answers other
+    // clients; that start is made again, twice at most. A bus the program waits on never ends
+    // it that way.
+    std::unique_ptr<ProgramRun> Run;
     QElapsedTimer Took;
-    Took.start();
-    // The window within the suite's 10 s.
-    Failed = P.Start();
-    // What it said is only read as it ends; one that ended at once (with no X server to
-    // reach, say) tells why.
-    if (!Failed.empty() && (P.Program.waitForFinished(3000) || P.Program.state() == QProcess::NotRunning))
-      Failed += "\nit ended with code " + std::to_string(P.Program.exitCode()) + ":\n" +
-                P.Program.readAllStandardError().toStdString();
+    int Starts = 0;
+    while (Starts < 3) {
+      ++Starts;
+      Run = std::make_unique<ProgramRun>(X, Environment);
+      Took.start();
+      // The window within the suite's 10 s.
+      Failed = Run->Start();
+      // What it said is only read as it ends; one that ended at once tells why.
+      if (!Failed.empty() && (Run->Program.waitForFinished(3000) || Run->Program.state() == QProcess::NotRunning))
+        Failed += "\nit ended with code " + std::to_string(Run->Program.exitCode()) + ":\n" +
+                  Run->Program.readAllStandardError().toStdString();
+      if (Failed.find("cannot connect to the X display") == std::string::npos) break;
+    }
     ASSERT_TRUE(Failed.empty()) << Failed;
-    std::printf("%-40s window after %lld ms\n", c.Name, static_cast<long long>(Took.elapsed()));
+    ProgramRun& P = *Run;
+    std::printf("%-40s window after %lld ms (start %d)\n", c.Name, static_cast<long long>(Took.elapsed()), Starts);
     ASSERT_EQ(::kill(static_cast<pid_t>(P.Program.processId()), SIGTERM), 0);
     const bool Ended = P.Program.waitForFinished(10000);
     ASSERT_TRUE(Ended) << "still running 10 s after SIGTERM";
