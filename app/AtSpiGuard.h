@@ -1,13 +1,22 @@
 #pragma once
-// Keeps an AT-SPI property request with fewer than two arguments from crashing the program.
+// Keeps malformed AT-SPI requests from ending the program.
 //
-// Qt's accessibility bridge reads two arguments from every org.freedesktop.DBus.Properties
-// call it receives, and dereferences past the end when there are fewer: GetAll, which
-// `gdbus introspect` and inspection tools send, ends the program with a segmentation fault.
-// Qt 6.4 (Debian 12) and 6.8.2 (Debian 13) both do, so the guard is on whatever the version.
-// Once the bridge is up, its object is wrapped so that such calls get an error reply
-// instead; every other message goes to the bridge unchanged. Where Qt has no such bridge
-// (Windows, Apple's systems, a Qt without D-Bus) there is nothing to guard.
+// Qt's accessibility bridge reads the arguments each method should have without looking
+// whether they came: GetChildAtIndex with no index ends the program with a segmentation fault
+// every time, Properties.Set with two arguments some of the times (measured on Qt 6.4.2,
+// Debian 12); Properties.GetAll, which `gdbus introspect` and inspection tools send, it takes
+// for a Get and reads a property name from a second argument GetAll never has. Once the bridge is up,
+// its object is wrapped: a request whose arguments do not fit the method's signature in the
+// AT-SPI interface table (AtSpiInterfaces.h), or that names a method, property or interface
+// the object does not have, gets a D-Bus error reply and never reaches the bridge;
+// introspection and GetAll are answered by the wrapper; every other request goes to the bridge
+// unchanged. Where Qt has no such bridge (Windows, Apple's systems, a Qt without D-Bus) there
+// is nothing to guard.
+//
+// On whatever the Qt version: measured only on 6.4.2 (tests/app/RealWindowTest.cpp,
+// UnderAScreenReader, against a build without the guard). 6.8.2 (Debian 13) was not measured
+// here; Qt's current bridge source still indexes the arguments without a check, and a guard
+// that lets well-formed requests through costs a bridge that needs none nothing but a lookup.
 
 namespace quenlith {
 

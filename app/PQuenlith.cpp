@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "Lifetime.h"
 #include "Quenlith.h"
+#include "SessionBusProbe.h"
 
 int main(int argc, char* argv[]) {
   quenlith::SetApplicationIdentity();
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
   // Every argument has been refused or answered above: Qt is given none to act on.
   int QtArgc = 1;
   quenlith::ExitCleanlyWithoutDisplay();
+  quenlith::KeepOffADeafSessionBus();
   QApplication Application(QtArgc, argv);
   // Before the held messages go out: once they show, a termination signal ends the loop.
   quenlith::QuitOnTerminationSignals();

@@ -13,20 +13,26 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "FakeBus.h"
 #include "Format.h"
 #include "QStringPrinter.h"
 #include "Quenlith.h"
@@ -546,6 +552,105 @@ TEST(LateMaximise, StartsTheFirstSweepAgainOverTheMaximisedWindow) {
   EXPECT_EQ(P.Program.state(), QProcess::Running);
 }
 
+// A session bus that takes connections and never answers, or answers the greeting and never
+// the Hello after it, costs the start a bounded wait and one warning, not the window: it
+// opens, and a termination signal ends the program cleanly. One that is not there costs
+// nothing and says nothing. (Qt itself waits about 25 s on such a bus before it gives up.)
+TEST(DeafSessionBus, CostsABoundedWaitAndAWarningNotTheWindow) {
+  XServer X;
+  std::string Failed = X.Start(1024, 768);
+  ASSERT_TRUE(Failed.empty()) << Failed;
+  // The server answers a client before the program comes: only the bus may keep the window away.
+  ASSERT_TRUE(PollUntil([&] { return !X.Tool("xdotool", {"getdisplaygeometry"}).isEmpty(); }, 10000))
+      << "the X server does not answer";
+  QTemporaryDir Dir;
+  ASSERT_TRUE(Dir.isValid());
+  using quenlith::testing::FakeBus;
+  FakeBus Silent(Dir.filePath(QStringLiteral("silent")).toStdString(), FakeBus::Manner::Silent);
+  FakeBus GreetOnly(Dir.filePath(QStringLiteral("greet-only")).toStdString(), FakeBus::Manner::GreetOnly);
+  ASSERT_TRUE(Silent.Listening && GreetOnly.Listening);
+  struct Case {
+    const char* Name;
+    QString Socket;
+    bool Warns;
+  };
+  const Case Cases[] = {
+      {"takes connections, never answers", QStringLiteral("silent"), true},
+      {"answers the greeting, never the Hello", QStringLiteral("greet-only"), true},
+      {"nothing at the address", QStringLiteral("nothing"), false},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    const QString Address = QStringLiteral("unix:path=") + Dir.filePath(c.Socket);
+    QProcessEnvironment Environment = X.Environment;
+    Environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Address);
+    Environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    // On this shared machine a start now and then finds the X server refusing it (the
+    // program's own message says so and it ends with code 1) while the server answers other
+    // clients; that start is made again, twice at most. A bus the program waits on never ends
+    // it that way.
+    std::unique_ptr<ProgramRun> Run;
+    QElapsedTimer Took;
+    int Starts = 0;
+    while (Starts < 3) {
+      ++Starts;
+      Run = std::make_unique<ProgramRun>(X, Environment);
+      Took.start();
+      // The window within the suite's 10 s.
+      Failed = Run->Start();
+      // What it said is only read as it ends; one that ended at once tells why.
+      if (!Failed.empty() && (Run->Program.waitForFinished(3000) || Run->Program.state() == QProcess::NotRunning))
+        Failed += "\nit ended with code " + std::to_string(Run->Program.exitCode()) + ":\n" +
+                  Run->Program.readAllStandardError().toStdString();
+      if (Failed.find("cannot connect to the X display") == std::string::npos) break;
+    }
+    ASSERT_TRUE(Failed.empty()) << Failed;
+    ProgramRun& P = *Run;
+    std::printf("%-40s window after %lld ms (start %d)\n", c.Name, static_cast<long long>(Took.elapsed()), Starts);
+    ASSERT_EQ(::kill(static_cast<pid_t>(P.Program.processId()), SIGTERM), 0);
+    const bool Ended = P.Program.waitForFinished(10000);
+    ASSERT_TRUE(Ended) << "still running 10 s after SIGTERM";
+    const QString Errors = QString::fromLocal8Bit(P.Program.readAllStandardError());
+    EXPECT_EQ(P.Program.exitStatus(), QProcess::NormalExit) << Errors.toStdString();
+    EXPECT_EQ(P.Program.exitCode(), 0) << Errors.toStdString();
+    const QString Warning = QStringLiteral("quenlith: the session bus at \"%1\" does not answer").arg(Address);
+    EXPECT_EQ(Errors.count(Warning), c.Warns ? 1 : 0) << Errors.toStdString();
+  }
+  EXPECT_GT(Silent.Taken.load(), 0);
+  EXPECT_GT(GreetOnly.Taken.load(), 0);
+}
+
+// What D-Bus introspection data says each interface has: "Method(in-signature)" for each
+// method and "Property type access" for each property.
+std::map<QString, std::set<QString>> IntrospectedMembers(const QString& xml) {
+  std::map<QString, std::set<QString>> Members;
+  QXmlStreamReader Reader(xml);
+  QString Interface, Method, In;
+  while (!Reader.atEnd()) {
+    Reader.readNext();
+    const QXmlStreamAttributes A = Reader.attributes();
+    if (Reader.isStartElement() && Reader.name() == QLatin1String("interface")) {
+      Interface = A.value(QLatin1String("name")).toString();
+      Members[Interface];
+    } else if (Reader.isStartElement() && Reader.name() == QLatin1String("method")) {
+      Method = A.value(QLatin1String("name")).toString();
+      In.clear();
+    } else if (Reader.isStartElement() && Reader.name() == QLatin1String("arg") && !Method.isEmpty() &&
+               A.value(QLatin1String("direction")) != QLatin1String("out")) {
+      In += A.value(QLatin1String("type"));
+    } else if (Reader.isEndElement() && Reader.name() == QLatin1String("method")) {
+      Members[Interface].insert(Method + QLatin1Char('(') + In + QLatin1Char(')'));
+      Method.clear();
+    } else if (Reader.isStartElement() && Reader.name() == QLatin1String("property")) {
+      Members[Interface].insert(QStringList{A.value(QLatin1String("name")).toString(),
+                                            A.value(QLatin1String("type")).toString(),
+                                            A.value(QLatin1String("access")).toString()}
+                                    .join(QLatin1Char(' ')));
+    }
+  }
+  return Members;
+}
+
 // The program on its own X server and session bus, with the accessibility bridge on, read by
 // the test as a screen reader reads it.
 class UnderAScreenReader : public ::testing::Test {
@@ -649,29 +754,174 @@ TEST_F(UnderAScreenReader, FindsEverySliderNamedAndDescribedWithItsLabelledValue
   EXPECT_EQ(Reader.Property(Windows[0], "Accessible", "Name").toString(), QStringLiteral("FQuenlith"));
 }
 
-// Inspection tools ask for every property at once, and a request can come malformed; none of
-// it may end the program, and it goes on answering.
-TEST_F(UnderAScreenReader, PropertyRequestsOfAnyShapeLeaveItRunning) {
-  const std::optional<AccessibleRef> App = Reader.Application(QStringLiteral("quenlith"), 10000);
-  ASSERT_TRUE(App.has_value());
-  std::vector<AccessibleRef> Objects = Reader.Descendants(*App, 2);
-  ASSERT_FALSE(Objects.empty());
-  Objects.insert(Objects.begin(), *App);
-  const QString Accessible = QStringLiteral("org.a11y.atspi.Accessible");
+// A request of any shape, as inspection tools and careless clients send them, gets an error
+// reply when it does not fit the method it names, and the program goes on answering: no
+// argument, too few, too many, of the wrong type, to a method, property or interface the object
+// does not have, on the application's root and on a slider.
+TEST_F(UnderAScreenReader, MalformedRequestsGetAnErrorAndLeaveItRunning) {
+  const std::optional<AccessibleRef> Root = Reader.Application(QStringLiteral("quenlith"), 10000);
+  ASSERT_TRUE(Root.has_value());
+  std::optional<AccessibleRef> Slider;
+  for (const Control& C : Controls())
+    if (C.Name == QLatin1String("Pos Gain")) Slider = C.Ref;
+  ASSERT_TRUE(Slider.has_value());
+
+  const QString Atspi = QStringLiteral("org.a11y.atspi.");
+  const QString Properties = QStringLiteral("org.freedesktop.DBus.Properties");
+  const QString Introspectable = QStringLiteral("org.freedesktop.DBus.Introspectable");
+  const QString Accessible = Atspi + QStringLiteral("Accessible"), Application = Atspi + QStringLiteral("Application"),
+                Component = Atspi + QStringLiteral("Component"), Action = Atspi + QStringLiteral("Action"),
+                Value = Atspi + QStringLiteral("Value"), Text = Atspi + QStringLiteral("Text"),
+                EditableText = Atspi + QStringLiteral("EditableText");
+  const QVariant AString = QVariant::fromValue(QDBusVariant(QStringLiteral("x")));
+  const QVariant ADouble = QVariant::fromValue(QDBusVariant(0.5));
+  const QString InvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                UnknownMethod = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                UnknownInterface = QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+                UnknownProperty = QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+                ReadOnly = QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly");
   struct Request {
+    bool ToSlider;  // else to the root
+    QString Interface;
     const char* Method;
     QVariantList Arguments;
+    QString Error;
   };
-  const Request Requests[] = {{"GetAll", {Accessible}}, {"GetAll", {}}, {"Get", {}}, {"Get", {Accessible}}, {"Set", {}}};
-  for (const AccessibleRef& Object : Objects) {
-    for (const Request& r : Requests) {
-      const QDBusMessage Reply = Reader.PropertiesCall(Object, r.Method, r.Arguments);
-      EXPECT_NE(Reply.type(), QDBusMessage::InvalidMessage) << r.Method << " on " << Object.Path.toStdString();
-      // Waiting briefly lets the test see an ending the moment it happens.
-      ASSERT_FALSE(Program->Program.waitForFinished(20))
-          << r.Method << " with " << r.Arguments.size() << " arguments on " << Object.Path.toStdString() << " ended the program";
+  const Request Requests[] = {
+      // Methods of each interface with no argument, too few, too many, of the wrong type.
+      {false, Accessible, "GetChildAtIndex", {}, InvalidArgs},
+      {false, Accessible, "GetChildAtIndex", {QStringLiteral("0")}, InvalidArgs},
+      {false, Accessible, "GetChildAtIndex", {0, 1}, InvalidArgs},
+      {true, Accessible, "GetChildren", {1}, InvalidArgs},
+      {false, Accessible, "GetNothing", {}, UnknownMethod},
+      {false, Application, "GetLocale", {}, InvalidArgs},
+      {false, Application, "GetLocale", {-1}, InvalidArgs},
+      {true, Component, "Contains", {1, 2}, InvalidArgs},
+      {true, Component, "GetExtents", {}, InvalidArgs},
+      {true, Component, "GetAccessibleAtPoint", {0, 0, 0u, 0}, InvalidArgs},
+      {true, Action, "DoAction", {}, InvalidArgs},
+      {true, Action, "GetName", {QStringLiteral("0")}, InvalidArgs},
+      // The bridge takes this for the property's setter and reads a third argument.
+      {true, Value, "SetCurrentValue", {1.0}, UnknownMethod},
+      // Interfaces the object does not have, whatever the arguments.
+      {true, Text, "GetText", {0, -1}, UnknownInterface},
+      {true, EditableText, "InsertText", {0x7fffffff, QStringLiteral("x"), 1}, UnknownInterface},
+      {false, Component, "GetExtents", {0u}, UnknownInterface},
+      {true, QStringLiteral("org.example.Nothing"), "Nothing", {}, UnknownInterface},
+      // Properties, each method with every wrong count and type.
+      {false, Properties, "Get", {}, InvalidArgs},
+      {false, Properties, "Get", {Accessible}, InvalidArgs},
+      {true, Properties, "Get", {Accessible, QStringLiteral("Name"), QStringLiteral("x")}, InvalidArgs},
+      {true, Properties, "Get", {1, 2}, InvalidArgs},
+      {true, Properties, "Get", {Text, QStringLiteral("CharacterCount")}, UnknownInterface},
+      // Methods posing as properties: the bridge would call them short of their arguments.
+      {false, Properties, "Get", {Accessible, QStringLiteral("ChildAtIndex")}, UnknownProperty},
+      {true, Properties, "Get", {Component, QStringLiteral("AccessibleAtPoint")}, UnknownProperty},
+      {false, Properties, "GetAll", {}, InvalidArgs},
+      {false, Properties, "GetAll", {Accessible, QStringLiteral("Name")}, InvalidArgs},
+      {true, Properties, "GetAll", {1}, InvalidArgs},
+      {true, Properties, "GetAll", {Text}, UnknownInterface},
+      {false, Properties, "Set", {}, InvalidArgs},
+      {false, Properties, "Set", {Application, QStringLiteral("Id")}, InvalidArgs},
+      {true, Properties, "Set", {Value, QStringLiteral("CurrentValue")}, InvalidArgs},
+      {true, Properties, "Set", {Value, QStringLiteral("CurrentValue"), 0.5}, InvalidArgs},
+      {true, Properties, "Set", {Value, QStringLiteral("CurrentValue"), AString}, InvalidArgs},
+      {true, Properties, "Set", {Value, QStringLiteral("CurrentValue"), ADouble, 1}, InvalidArgs},
+      {true, Properties, "Set", {Value, QStringLiteral("MaximumValue"), ADouble}, ReadOnly},
+      {true, Properties, "Set", {Value, QStringLiteral("Nothing"), ADouble}, UnknownProperty},
+      {true, Properties, "Nothing", {}, UnknownMethod},
+      {false, Introspectable, "Introspect", {QStringLiteral("x")}, InvalidArgs},
+      {true, Introspectable, "Nothing", {}, UnknownMethod},
+  };
+  for (const Request& r : Requests) {
+    const AccessibleRef& Object = r.ToSlider ? *Slider : *Root;
+    const std::string Shown = r.Interface.toStdString() + "." + r.Method + " with " +
+                              std::to_string(r.Arguments.size()) + " arguments on " + Object.Path.toStdString();
+    const QDBusMessage Reply = Reader.Request(Object, r.Interface, QString::fromLatin1(r.Method), r.Arguments);
+    EXPECT_EQ(Reply.type(), QDBusMessage::ErrorMessage) << Shown;
+    EXPECT_EQ(Reply.errorName(), r.Error) << Shown << ": " << Reply.errorMessage().toStdString();
+    // Still there, and still answering a well-formed request.
+    ASSERT_EQ(Reader.Property(Object, "Accessible", "Name").toString(),
+              r.ToSlider ? QStringLiteral("Pos Gain") : QStringLiteral("quenlith"))
+        << "no answer after " << Shown << "; the program "
+        << (Program->Program.waitForFinished(3000) ? "has ended" : "still runs");
+  }
+
+  // The well-formed requests among those shapes are answered: every property at once, the same
+  // as one at a time.
+  struct Everything {
+    bool ToSlider;
+    QString Interface;
+    std::vector<const char*> Names;  // at least these
+  };
+  const Everything Alls[] = {
+      {false, Accessible, {"Name", "Description", "Parent", "ChildCount"}},
+      {false, Application, {"ToolkitName", "Version"}},
+      {true, Accessible, {"Name", "Description", "Parent", "ChildCount"}},
+      {true, Value, {"MinimumValue", "MaximumValue", "MinimumIncrement", "CurrentValue"}},
+      {true, Action, {"NActions"}},
+  };
+  for (const Everything& e : Alls) {
+    const AccessibleRef& Object = e.ToSlider ? *Slider : *Root;
+    SCOPED_TRACE("GetAll " + e.Interface.toStdString() + " on " + Object.Path.toStdString());
+    const QDBusMessage Reply = Reader.Request(Object, Properties, QStringLiteral("GetAll"), {e.Interface});
+    ASSERT_EQ(Reply.type(), QDBusMessage::ReplyMessage) << Reply.errorMessage().toStdString();
+    ASSERT_EQ(Reply.signature(), QStringLiteral("a{sv}"));
+    const QVariantMap All = qdbus_cast<QVariantMap>(Reply.arguments().at(0));
+    for (const char* Name : e.Names) {
+      ASSERT_TRUE(All.contains(QLatin1String(Name))) << Name;
+      const QVariant One = Reader.Request(Object, Properties, QStringLiteral("Get"), {e.Interface, QLatin1String(Name)})
+                               .arguments()
+                               .value(0)
+                               .value<QDBusVariant>()
+                               .variant();
+      // Object references are structures; the rest compare as they are.
+      if (One.metaType() != QMetaType::fromType<QDBusArgument>()) {
+        EXPECT_EQ(All.value(QLatin1String(Name)), One) << Name;
+      }
     }
   }
+  EXPECT_EQ(Reader.Property(*Slider, "Accessible", "Name").toString(), QStringLiteral("Pos Gain"));
+
+  // Introspection describes what each object has, and the arguments its methods take.
+  struct Described {
+    bool ToSlider;
+    std::vector<std::pair<QString, QString>> Says;  // interface, and "Method(in)" or "Property type access"
+    std::vector<QString> Without;                   // interfaces
+  };
+  const Described Descriptions[] = {
+      {false,
+       {{Accessible, QStringLiteral("GetChildAtIndex(i)")},
+        {Accessible, QStringLiteral("GetChildren()")},
+        {Accessible, QStringLiteral("Name s read")},
+        {Application, QStringLiteral("GetLocale(u)")},
+        {Properties, QStringLiteral("GetAll(s)")},
+        {Properties, QStringLiteral("Set(ssv)")},
+        {Introspectable, QStringLiteral("Introspect()")}},
+       {Value, Component}},
+      {true,
+       {{Component, QStringLiteral("GetExtents(u)")},
+        {Action, QStringLiteral("DoAction(i)")},
+        {Value, QStringLiteral("CurrentValue d readwrite")}},
+       {Application, Text, EditableText}},
+  };
+  for (const Described& d : Descriptions) {
+    const AccessibleRef& Object = d.ToSlider ? *Slider : *Root;
+    SCOPED_TRACE("Introspect on " + Object.Path.toStdString());
+    const QDBusMessage Reply = Reader.Request(Object, Introspectable, QStringLiteral("Introspect"));
+    ASSERT_EQ(Reply.type(), QDBusMessage::ReplyMessage) << Reply.errorMessage().toStdString();
+    const QString Xml = Reply.arguments().value(0).toString();
+    const std::map<QString, std::set<QString>> Members = IntrospectedMembers(Xml);
+    for (const auto& [Interface, Member] : d.Says) {
+      const auto Found = Members.find(Interface);
+      EXPECT_TRUE(Found != Members.end() && Found->second.count(Member))
+          << "no " << Member.toStdString() << " in " << Interface.toStdString() << " in:\n"
+          << Xml.toStdString();
+    }
+    for (const QString& Interface : d.Without)
+      EXPECT_EQ(Members.count(Interface), 0u) << Interface.toStdString() << " in:\n" << Xml.toStdString();
+  }
+
   // And the whole tree still reads.
   const std::vector<Control> After = Controls();
   EXPECT_EQ(After.size(), 9u) << "eight sliders and the button";

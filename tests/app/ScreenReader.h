@@ -160,9 +160,13 @@ class ScreenReader {
     return Reply.arguments().at(0).value<QDBusVariant>().variant();
   }
 
-  // A call of the properties interface as it comes, however many arguments it has.
-  QDBusMessage PropertiesCall(const AccessibleRef& of, const char* method, const QVariantList& arguments) {
-    return Call(of, nullptr, method, arguments);
+  // Any method of any interface, the interface named in full, with the arguments as they come
+  // whatever the method takes.
+  QDBusMessage Request(const AccessibleRef& of, const QString& interface, const QString& method,
+                       const QVariantList& arguments = {}) {
+    QDBusMessage Message = QDBusMessage::createMethodCall(of.Service, of.Path, interface, method);
+    Message.setArguments(arguments);
+    return Bus.call(Message, QDBus::Block, 5000);
   }
 
   QProcessEnvironment Environment;
@@ -174,9 +178,7 @@ class ScreenReader {
                     const QVariantList& arguments = {}) {
     const QString Interface = interface ? QStringLiteral("org.a11y.atspi.") + QLatin1String(interface)
                                         : QStringLiteral("org.freedesktop.DBus.Properties");
-    QDBusMessage Message = QDBusMessage::createMethodCall(of.Service, of.Path, Interface, QString::fromLatin1(method));
-    Message.setArguments(arguments);
-    return Bus.call(Message, QDBus::Block, 5000);
+    return Request(of, Interface, QString::fromLatin1(method), arguments);
   }
 
   QTemporaryDir RuntimeDir;
