@@ -30,6 +30,7 @@
 #include "Quenlith.h"
 #include "RealWindowSupport.h"
 #include "ScreenReader.h"
+#include "UnservedDisplay.h"
 
 namespace {
 
@@ -841,17 +842,19 @@ TEST_P(UnderAWindowManager, EveryRouteThatTakesTheWindowAwayEndsTheProgramCleanl
 TEST(NoDisplay, EndsWithAHintInsteadOfAnAbort) {
   struct Case {
     const char* Name;
-    const char* Display;  // nullptr: not set
+    QString Display;  // null: not set
   };
-  // Display 99 is nobody's: the tests' own servers pick theirs from -displayfd, well apart.
-  const Case Cases[] = {{"DISPLAY not set", nullptr}, {"DISPLAY of no server", ":99"}};
+  // Held while the cases run, whatever servers start beside them.
+  const quenlith::testing::UnservedDisplay NoServer;
+  ASSERT_FALSE(NoServer.Name().isEmpty()) << "no display number could be held";
+  const Case Cases[] = {{"DISPLAY not set", QString()}, {"DISPLAY of no server", NoServer.Name()}};
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.Name);
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     Environment.remove(QStringLiteral("DISPLAY"));
     Environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     Environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    if (c.Display) Environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.Display));
+    if (!c.Display.isNull()) Environment.insert(QStringLiteral("DISPLAY"), c.Display);
     QProcess Program;
     Program.setProcessEnvironment(Environment);
     Program.setChildProcessModifier(DieWithParent);
