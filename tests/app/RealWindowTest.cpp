@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -40,16 +41,17 @@ using namespace quenlith::realwindow;
 class XServer {
  public:
   ~XServer() {
+    Thaw();
     Stop(Manager);
     Stop(Server);
   }
 
   // Empty on success, else what failed.
-  std::string Start(int width, int height, const char* windowManager = nullptr) {
+  std::string Start(int width, int height, const char* windowManager = nullptr, int depth = 24) {
     Server.setChildProcessModifier(DieWithParent);
     // -displayfd 1: the server picks a free display and prints its number when ready.
     Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
+                                          QStringLiteral("0"), QStringLiteral("%1x%2x%3").arg(width).arg(height).arg(depth),
                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!Server.waitForStarted(5000)) return "Xvfb did not start";
     const QString Number = FirstLine(Server);
@@ -112,6 +114,15 @@ class XServer {
     return Tool(name, List, timeoutMs);
   }
 
+  // The server stopped as a hung one is: it reads and answers nothing until thawed.
+  void Freeze() {
+    if (Server.state() == QProcess::Running && ::kill(static_cast<pid_t>(Server.processId()), SIGSTOP) == 0) Frozen = true;
+  }
+  void Thaw() {
+    if (Frozen) ::kill(static_cast<pid_t>(Server.processId()), SIGCONT);
+    Frozen = false;
+  }
+
   QProcessEnvironment Environment;
 
  private:
@@ -137,6 +148,7 @@ class XServer {
 
   QProcess Server, Manager;
   QTemporaryDir ManagerHome;
+  bool Frozen = false;
 };
 
 // One run of the program on an XServer: its window and the client size it has.
@@ -865,6 +877,100 @@ TEST(NoDisplay, EndsWithAHintInsteadOfAnAbort) {
     EXPECT_EQ(Program.exitCode(), 1);
     EXPECT_TRUE(Errors.contains(QStringLiteral("xvfb-run"))) << Errors.toStdString();
   }
+}
+
+// Whether the program's main thread has run since the last call: a window in real time wakes
+// hundreds of times a second, one blocked on a server that does not answer never.
+class Wakes {
+ public:
+  explicit Wakes(qint64 pid) : Pid(pid) {}
+  bool operator()() {
+    QFile Status(QStringLiteral("/proc/%1/task/%1/status").arg(Pid));
+    long long Now = -1;
+    if (Status.open(QIODevice::ReadOnly)) {
+      Now = 0;
+      for (const QByteArray& Line : Status.readAll().split('\n'))
+        if (Line.contains("ctxt_switches:")) Now += Line.mid(Line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    const bool Woke = Now != Last;
+    Last = Now;
+    return Woke;
+  }
+
+ private:
+  qint64 Pid;
+  long long Last = -2;
+};
+
+// A termination signal that the message loop never takes up, its thread blocked on an X server
+// that has stopped answering: the process ends by that signal once the grace has passed, or by
+// a second signal at once, as if it had never been caught.
+TEST(FrozenDisplay, ATerminationSignalEndsTheProgramAllTheSame) {
+  struct Case {
+    const char* Name;
+    int First, Second;  // Second 0: none
+    int EndedBy;
+  };
+  const Case Cases[] = {
+      {"SIGTERM", SIGTERM, 0, SIGTERM},
+      {"SIGHUP", SIGHUP, 0, SIGHUP},
+      {"SIGTERM, then SIGINT", SIGTERM, SIGINT, SIGINT},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    XServer X;
+    std::string Failed = X.Start(640, 480);
+    ASSERT_TRUE(Failed.empty()) << Failed;
+    ProgramRun P(X, X.Environment);
+    Failed = P.Start();
+    ASSERT_TRUE(Failed.empty()) << Failed;
+    X.Freeze();
+    const qint64 Pid = P.Program.processId();
+    // The window repaints many times a second: its next request that needs an answer blocks it.
+    Wakes Woke(Pid);
+    ASSERT_TRUE(PollUntil([&] { return !Woke(); }, 10000, 300)) << "never blocked on the frozen server";
+    QElapsedTimer Since;
+    Since.start();
+    ASSERT_EQ(::kill(static_cast<pid_t>(Pid), c.First), 0);
+    if (c.Second) {
+      ASSERT_EQ(::kill(static_cast<pid_t>(Pid), c.Second), 0);
+    }
+    if (!P.Program.waitForFinished(20000)) {
+      ADD_FAILURE() << "still running 20 s after the signal";
+      continue;
+    }
+    const qint64 Took = Since.elapsed();
+    std::printf("%s: ended after %lld ms\n", c.Name, static_cast<long long>(Took));
+    EXPECT_EQ(P.Program.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(P.Program.exitCode(), c.EndedBy) << "ended by another signal, or with that exit code";
+    // Alone, the signal first gives the loop its chance to end the program cleanly.
+    if (!c.Second) {
+      EXPECT_GE(Took, 1900) << "ended before the grace had passed";
+    }
+  }
+}
+
+// A screen of too few colours for the picture: one line that says so, exit code 1, instead of
+// a black window and a stream of Qt's warnings.
+TEST(EightBitScreen, IsRefusedWithAHint) {
+  XServer X;
+  std::string Failed = X.Start(1024, 768, nullptr, 8);
+  ASSERT_TRUE(Failed.empty()) << Failed;
+  QProcess Program;
+  Program.setProcessEnvironment(X.Environment);
+  Program.setChildProcessModifier(DieWithParent);
+  Program.start(ProgramPath(), {});
+  const bool Ended = Program.waitForFinished(20000);
+  if (!Ended) Stop(Program);
+  const QString Errors = QString::fromLocal8Bit(Program.readAllStandardError());
+  ASSERT_TRUE(Ended) << "still running on an 8-bit screen:\n" << Errors.left(2000).toStdString();
+  EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(Program.exitCode(), 1);
+  EXPECT_TRUE(Errors.contains(QStringLiteral(
+      "quenlith: the screen has 8 bits per pixel, too few for the window's colours, which need 15 or more; run it on a "
+      "screen of 24 bits per pixel")))
+      << Errors.toStdString();
+  EXPECT_FALSE(Errors.contains(QStringLiteral("QPainter"))) << Errors.toStdString();
 }
 
 TEST(CommandLine, AnswersOrRefusesWithoutADisplay) {
