@@ -8,11 +8,12 @@
 
 namespace quenlith {
 
-// Descriptors that can still be opened at start-up. The program holds up to 12 beyond the
-// standard three at once on X11 (measured: the highest it is given is 14, the window system's
-// D-Bus among them); twice that and more leaves room for a desktop session's buses and input
-// method. With fewer, Qt fails in ways that name other causes: it reports its platform plugin
-// missing, GLib aborts, or the X connection waits for ever.
+// Descriptors that can still be opened at start-up. On a bare X server the program needs 10
+// beyond the standard three (it runs from ulimit -n 13; the highest descriptor it is given is
+// 14, D-Bus's autolaunch among them), offscreen 6; more than twice that leaves room for a
+// desktop session's buses and input method. With fewer, Qt fails in ways that name other
+// causes: it reports its platform plugin missing, GLib aborts, or the X connection waits for
+// ever.
 inline constexpr int DescriptorsNeeded = 32;
 
 // Below 15 bits per pixel Qt's X11 backing store has no paint engine: the window stays black

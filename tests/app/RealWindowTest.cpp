@@ -902,6 +902,15 @@ class Wakes {
   long long Last = -2;
 };
 
+// Whether `signal` waits, sent to the process and not yet taken by a thread's handler.
+bool Pending(qint64 pid, int signal) {
+  QFile Status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!Status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& Line : Status.readAll().split('\n'))
+    if (Line.startsWith("ShdPnd:")) return (Line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
 // A termination signal that the message loop never takes up, its thread blocked on an X server
 // that has stopped answering: the process ends by that signal once the grace has passed, or by
 // a second signal at once, as if it had never been caught.
@@ -909,30 +918,36 @@ TEST(FrozenDisplay, ATerminationSignalEndsTheProgramAllTheSame) {
   struct Case {
     const char* Name;
     int First, Second;  // Second 0: none
-    int EndedBy;
   };
-  const Case Cases[] = {
-      {"SIGTERM", SIGTERM, 0, SIGTERM},
-      {"SIGHUP", SIGHUP, 0, SIGHUP},
-      {"SIGTERM, then SIGINT", SIGTERM, SIGINT, SIGINT},
-  };
+  const Case Cases[] = {{"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0}, {"SIGTERM, then SIGINT", SIGTERM, SIGINT}};
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.Name);
     XServer X;
     std::string Failed = X.Start(640, 480);
     ASSERT_TRUE(Failed.empty()) << Failed;
     ProgramRun P(X, X.Environment);
+    P.Program.setChildProcessModifier([] {
+      DieWithParent();
+      DefaultTerminationSignals();
+    });
     Failed = P.Start();
     ASSERT_TRUE(Failed.empty()) << Failed;
     X.Freeze();
     const qint64 Pid = P.Program.processId();
     // The window repaints many times a second: its next request that needs an answer blocks it.
+    // Still for 3 s, not only for one look: a loaded machine can leave it unscheduled a while,
+    // and Qt waits for some events of the server with a time limit, after which it goes on.
     Wakes Woke(Pid);
-    ASSERT_TRUE(PollUntil([&] { return !Woke(); }, 10000, 300)) << "never blocked on the frozen server";
+    int Still = 0;
+    ASSERT_TRUE(PollUntil([&] { return (Still = Woke() ? 0 : Still + 1) >= 10; }, 20000, 300))
+        << "never blocked on the frozen server";
     QElapsedTimer Since;
     Since.start();
     ASSERT_EQ(::kill(static_cast<pid_t>(Pid), c.First), 0);
     if (c.Second) {
+      // Once the first has reached a handler. Even then the two can meet in two threads'
+      // handlers at once, and either be the one that ends it.
+      ASSERT_TRUE(PollUntil([&] { return !Pending(Pid, c.First); }, 10000, 1)) << "the first signal never arrived";
       ASSERT_EQ(::kill(static_cast<pid_t>(Pid), c.Second), 0);
     }
     if (!P.Program.waitForFinished(20000)) {
@@ -941,11 +956,18 @@ TEST(FrozenDisplay, ATerminationSignalEndsTheProgramAllTheSame) {
     }
     const qint64 Took = Since.elapsed();
     std::printf("%s: ended after %lld ms\n", c.Name, static_cast<long long>(Took));
-    EXPECT_EQ(P.Program.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(P.Program.exitCode(), c.EndedBy) << "ended by another signal, or with that exit code";
-    // Alone, the signal first gives the loop its chance to end the program cleanly.
+    const std::string Errors = P.Program.readAllStandardError().toStdString();
+    EXPECT_EQ(P.Program.exitStatus(), QProcess::CrashExit) << Errors;
     if (!c.Second) {
+      EXPECT_EQ(P.Program.exitCode(), c.First) << "ended by another signal, or with that exit code\n" << Errors;
+      // Alone, the signal first gives the loop its chance to end the program cleanly.
       EXPECT_GE(Took, 1900) << "ended before the grace had passed";
+    } else {
+      EXPECT_TRUE(P.Program.exitCode() == c.First || P.Program.exitCode() == c.Second)
+          << "ended by another signal, or with exit code " << P.Program.exitCode() << "\n"
+          << Errors;
+      // The second ends it at once: one that went unheeded would leave it to the grace.
+      EXPECT_LT(Took, 1900) << "the second signal did not end it";
     }
   }
 }

@@ -65,6 +65,12 @@ void Start(QProcess& program, const QString& path, const QProcessEnvironment& en
     // The program dies with the test, even when that is killed on a timeout.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
+    // The termination signals at their defaults, whatever the test inherited (a shell's
+    // background job ignores SIGINT): the program keeps a signal ignored that it inherits so.
+    struct sigaction Default {};
+    Default.sa_handler = SIG_DFL;
+    sigemptyset(&Default.sa_mask);
+    for (const int Signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(Signal, &Default, nullptr);
     if (setup) setup(argument);
   });
   program.start(path, {});
