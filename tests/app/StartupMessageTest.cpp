@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include "UnservedDisplay.h"
@@ -76,9 +77,12 @@ void Start(QProcess& program, const QString& path, const QProcessEnvironment& en
   program.start(path, {});
 }
 
-// At most `count` descriptors, as ulimit -n sets it.
+// At most `count` descriptors, as ulimit -n sets it, and the program starts with the standard
+// three, as from a shell: what the test inherited from its runner closes as it starts (with a
+// limit of 4 and one of those open, the dynamic loader itself has no place left).
 void LimitDescriptors(long count) {
   const rlimit Limit{static_cast<rlim_t>(count), static_cast<rlim_t>(count)};
+  for (int Descriptor = 3; Descriptor < 1024; ++Descriptor) fcntl(Descriptor, F_SETFD, FD_CLOEXEC);
   setrlimit(RLIMIT_NOFILE, &Limit);
 }
 
