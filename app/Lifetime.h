@@ -16,7 +16,9 @@ void ExitCleanlyWithoutDisplay();
 void DisplayOpened();
 
 // SIGTERM, SIGINT and SIGHUP end the message loop, so the program exits with code 0 the way a
-// closed window does. Needs the application object.
+// closed window does; one that the loop does not take up within QuitGrace (its thread blocked),
+// or a second one, ends the process by that signal. Those ignored at start-up stay ignored.
+// Needs the application object.
 void QuitOnTerminationSignals();
 
 // The window destroyed by the window system (another client destroying it, say) ends the

@@ -9,18 +9,21 @@
 #include "Lifetime.h"
 #include "Quenlith.h"
 #include "SessionBusProbe.h"
+#include "StartChecks.h"
 
 int main(int argc, char* argv[]) {
   quenlith::SetApplicationIdentity();
   if (const auto ExitCode = quenlith::HandleCommandLine(argc, argv)) return *ExitCode;
   // Every argument has been refused or answered above: Qt is given none to act on.
   int QtArgc = 1;
+  if (const auto ExitCode = quenlith::CheckDescriptors()) return *ExitCode;
   quenlith::ExitCleanlyWithoutDisplay();
   quenlith::KeepOffADeafSessionBus();
   QApplication Application(QtArgc, argv);
   // Before the held messages go out: once they show, a termination signal ends the loop.
   quenlith::QuitOnTerminationSignals();
   quenlith::DisplayOpened();
+  if (const auto ExitCode = quenlith::CheckScreen()) return *ExitCode;
   quenlith::SetApplicationIcon();
   quenlith::GuardAccessibilityBridge();
   // The main form, the program's one window; the program ends when it closes.

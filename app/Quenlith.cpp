@@ -39,8 +39,6 @@ constexpr std::chrono::microseconds FastTimeSlice{1000};
 // Real time: at most this many ticks start per second.
 constexpr std::int64_t RealTimeTicksPerSecond = 340;
 
-const QRect NormalGeometry(155, 157, 588, 458);
-
 // How long the first tick waits, after the first paint, for a window manager to maximise the
 // window. Managers seen take 10-100 ms; one that never maximises costs this once, and one that
 // maximises later still gets the first sweep over the maximised window (FirstSweepStart).

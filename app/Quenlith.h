@@ -1,5 +1,6 @@
 #pragma once
 // The main window: its controls, the tick driver and the control handlers.
+#include <QRect>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
@@ -19,6 +20,10 @@ class QPushButton;
 class QSlider;
 
 namespace quenlith {
+
+// The window's client area as it opens, before the window manager maximises it: the size its
+// layout is made for.
+inline constexpr QRect NormalGeometry{155, 157, 588, 458};
 
 // Run control, zero at program start; tests reset it with `RunControl = {}`.
 struct RunControlState {

@@ -6,10 +6,17 @@
 
 #if (defined(__unix__) || defined(__APPLE__)) && !defined(QUENLITH_PORTABLE_FALLBACKS)
 #define QUENLITH_SIGNAL_SOCKETS 1
-#include <QSocketNotifier>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QSocketNotifier>
+#include <atomic>
+#include <cerrno>
+#if defined(_POSIX_TIMERS) && _POSIX_TIMERS > 0
+#define QUENLITH_SIGNAL_TIMERS 1
+#include <ctime>
+#endif
 #else
 #include <QTimer>
 #endif
@@ -24,9 +31,52 @@ std::function<void()> Received;
 
 int Pipe[2] = {-1, -1};
 
-void OnSignal(int) {
-  const char Byte = 1;
-  [[maybe_unused]] const auto Ignored = write(Pipe[1], &Byte, 1);
+// Set by the first termination signal; every later one ends the process.
+std::atomic<bool> Terminating{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read and written by signal handlers");
+
+struct Caught {
+  int Signal = 0;
+#ifdef QUENLITH_SIGNAL_TIMERS
+  // Sends the same signal once more after QuitGrace: the stuck loop's second signal. A timer
+  // rather than a thread or alarm(): arming it is async-signal-safe, it needs no thread (which
+  // a tight address-space limit can refuse) and takes no other signal from the rest of the
+  // program, as SIGALRM would.
+  timer_t Timer{};
+  bool HasTimer = false;
+#endif
+};
+// Filled before any handler is installed, only read by them.
+Caught Signals[3];
+
+// As the signal would have ended the process had it never been caught: the parent sees the
+// process killed by it. Blocked while its handler runs, the raised signal arrives as the handler
+// returns.
+void EndBy(int signal) {
+  struct sigaction Default {};
+  Default.sa_handler = SIG_DFL;
+  sigemptyset(&Default.sa_mask);
+  sigaction(signal, &Default, nullptr);
+  raise(signal);
+}
+
+void OnSignal(int signal) {
+  const int Saved = errno;
+  if (Terminating.exchange(true)) {
+    EndBy(signal);
+  } else {
+    const char Byte = 1;
+    [[maybe_unused]] const auto Ignored = write(Pipe[1], &Byte, 1);
+#ifdef QUENLITH_SIGNAL_TIMERS
+    for (const Caught& c : Signals) {
+      if (c.Signal != signal || !c.HasTimer) continue;
+      itimerspec Once{};
+      Once.it_value.tv_sec = QuitGrace.count();
+      timer_settime(c.Timer, 0, &Once, nullptr);
+    }
+#endif
+  }
+  errno = Saved;
 }
 
 bool OpenPipe() {
@@ -40,11 +90,29 @@ bool OpenPipe() {
 #endif
 }
 
+// Whether the signal came in ignored from the parent: nohup ignores SIGHUP, a shell ignores
+// SIGINT in a background job, and the program keeps to that.
+bool IgnoredAtStart(int signal) {
+  struct sigaction Before {};
+  return sigaction(signal, nullptr, &Before) == 0 && !(Before.sa_flags & SA_SIGINFO) && Before.sa_handler == SIG_IGN;
+}
+
 #else
 
 volatile std::sig_atomic_t Came = 0;
 
-void OnSignal(int) { Came = 1; }
+void OnSignal(int signal) {
+  // The same signal again is not caught: it ends a program whose loop never looks at the flag.
+  // A handler of standard C may set no other signal's handler, and has no timer to arm.
+  std::signal(signal, SIG_DFL);
+  Came = 1;
+}
+
+// Caught unless it came in ignored from the parent (for the instant between the two calls it is
+// caught all the same: standard C cannot ask without setting).
+void CatchUnlessIgnored(int signal) {
+  if (std::signal(signal, OnSignal) == SIG_IGN) std::signal(signal, SIG_IGN);
+}
 
 #endif
 
@@ -60,11 +128,23 @@ void OnTerminationSignals(std::function<void()> received) {
     [[maybe_unused]] const auto Ignored = read(Pipe[0], Bytes, sizeof Bytes);
     Received();
   });
+  std::size_t Count = 0;
+  for (const int Signal : {SIGTERM, SIGINT, SIGHUP}) {
+    if (IgnoredAtStart(Signal)) continue;
+    Caught& c = Signals[Count++];
+    c.Signal = Signal;
+#ifdef QUENLITH_SIGNAL_TIMERS
+    sigevent Again{};
+    Again.sigev_notify = SIGEV_SIGNAL;
+    Again.sigev_signo = Signal;
+    c.HasTimer = timer_create(CLOCK_MONOTONIC, &Again, &c.Timer) == 0;
+#endif
+  }
   struct sigaction Action {};
   Action.sa_handler = OnSignal;
   sigemptyset(&Action.sa_mask);
   Action.sa_flags = SA_RESTART;
-  for (const int Signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(Signal, &Action, nullptr);
+  for (std::size_t i = 0; i < Count; ++i) sigaction(Signals[i].Signal, &Action, nullptr);
 #else
   // A fifth of a second is quick enough for a person and wakes the loop too seldom to cost.
   auto* Poll = new QTimer(QCoreApplication::instance());
@@ -75,9 +155,9 @@ void OnTerminationSignals(std::function<void()> received) {
     Received();
   });
   Poll->start(200);
-  for (const int Signal : {SIGTERM, SIGINT}) std::signal(Signal, OnSignal);
+  for (const int Signal : {SIGTERM, SIGINT}) CatchUnlessIgnored(Signal);
 #ifdef SIGHUP
-  std::signal(SIGHUP, OnSignal);
+  CatchUnlessIgnored(SIGHUP);
 #endif
 #endif
 }

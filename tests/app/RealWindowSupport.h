@@ -39,6 +39,16 @@ inline QString ProgramPath() {
 // Children die with this test, even when it is killed on a timeout.
 inline void DieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
+// A child's termination signals at their defaults, whatever the test inherited (a shell's
+// background job ignores SIGINT, nohup SIGHUP): the program keeps a signal ignored that it
+// inherits so.
+inline void DefaultTerminationSignals() {
+  struct sigaction Default {};
+  Default.sa_handler = SIG_DFL;
+  sigemptyset(&Default.sa_mask);
+  for (const int Signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(Signal, &Default, nullptr);
+}
+
 inline void Stop(QProcess& child) {
   if (child.state() == QProcess::NotRunning) return;
   child.terminate();

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,7 @@
 #include "RealWindowSupport.h"
 #include "ScreenReader.h"
 #include "Sweep.h"
+#include "UnservedDisplay.h"
 
 namespace {
 
@@ -48,16 +50,17 @@ using namespace quenlith::realwindow;
 class XServer {
  public:
   ~XServer() {
+    Thaw();
     Stop(Manager);
     Stop(Server);
   }
 
   // Empty on success, else what failed.
-  std::string Start(int width, int height, const char* windowManager = nullptr) {
+  std::string Start(int width, int height, const char* windowManager = nullptr, int depth = 24) {
     Server.setChildProcessModifier(DieWithParent);
     // -displayfd 1: the server picks a free display and prints its number when ready.
     Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
+                                          QStringLiteral("0"), QStringLiteral("%1x%2x%3").arg(width).arg(height).arg(depth),
                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!Server.waitForStarted(5000)) return "Xvfb did not start";
     const QString Number = FirstLine(Server);
@@ -120,6 +123,15 @@ class XServer {
     return Tool(name, List, timeoutMs);
   }
 
+  // The server stopped as a hung one is: it reads and answers nothing until thawed.
+  void Freeze() {
+    if (Server.state() == QProcess::Running && ::kill(static_cast<pid_t>(Server.processId()), SIGSTOP) == 0) Frozen = true;
+  }
+  void Thaw() {
+    if (Frozen) ::kill(static_cast<pid_t>(Server.processId()), SIGCONT);
+    Frozen = false;
+  }
+
   QProcessEnvironment Environment;
 
  private:
@@ -145,6 +157,7 @@ class XServer {
 
   QProcess Server, Manager;
   QTemporaryDir ManagerHome;
+  bool Frozen = false;
 };
 
 // One run of the program on an XServer: its window and the client size it has.
@@ -171,9 +184,11 @@ class ProgramRun {
                          .section('\n', 0, 0);
           return !WindowId.isEmpty() || Program.state() != QProcess::Running;
         },
-        10000);
+        // A start takes a fraction of a second; a machine loaded ten times over has been seen
+        // to take more than ten.
+        20000);
     if (WindowId.isEmpty())
-      return "no window titled FQuenlith; the program said: " + Program.readAllStandardError().toStdString();
+      return "no window titled FQuenlith within 20 s; the program said: " + Program.readAllStandardError().toStdString();
     ReadGeometry();
     return {};
   }
@@ -1165,17 +1180,19 @@ TEST_P(UnderAWindowManager, EveryRouteThatTakesTheWindowAwayEndsTheProgramCleanl
 TEST(NoDisplay, EndsWithAHintInsteadOfAnAbort) {
   struct Case {
     const char* Name;
-    const char* Display;  // nullptr: not set
+    QString Display;  // null: not set
   };
-  // Display 99 is nobody's: the tests' own servers pick theirs from -displayfd, well apart.
-  const Case Cases[] = {{"DISPLAY not set", nullptr}, {"DISPLAY of no server", ":99"}};
+  // Held while the cases run, whatever servers start beside them.
+  const quenlith::testing::UnservedDisplay NoServer;
+  ASSERT_FALSE(NoServer.Name().isEmpty()) << "no display number could be held";
+  const Case Cases[] = {{"DISPLAY not set", QString()}, {"DISPLAY of no server", NoServer.Name()}};
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.Name);
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     Environment.remove(QStringLiteral("DISPLAY"));
     Environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     Environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    if (c.Display) Environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.Display));
+    if (!c.Display.isNull()) Environment.insert(QStringLiteral("DISPLAY"), c.Display);
     QProcess Program;
     Program.setProcessEnvironment(Environment);
     Program.setChildProcessModifier(DieWithParent);
@@ -1186,6 +1203,122 @@ TEST(NoDisplay, EndsWithAHintInsteadOfAnAbort) {
     EXPECT_EQ(Program.exitCode(), 1);
     EXPECT_TRUE(Errors.contains(QStringLiteral("xvfb-run"))) << Errors.toStdString();
   }
+}
+
+// Whether the program's main thread has run since the last call: a window in real time wakes
+// hundreds of times a second, one blocked on a server that does not answer never.
+class Wakes {
+ public:
+  explicit Wakes(qint64 pid) : Pid(pid) {}
+  bool operator()() {
+    QFile Status(QStringLiteral("/proc/%1/task/%1/status").arg(Pid));
+    long long Now = -1;
+    if (Status.open(QIODevice::ReadOnly)) {
+      Now = 0;
+      for (const QByteArray& Line : Status.readAll().split('\n'))
+        if (Line.contains("ctxt_switches:")) Now += Line.mid(Line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    const bool Woke = Now != Last;
+    Last = Now;
+    return Woke;
+  }
+
+ private:
+  qint64 Pid;
+  long long Last = -2;
+};
+
+// Whether `signal` waits, sent to the process and not yet taken by a thread's handler.
+bool Pending(qint64 pid, int signal) {
+  QFile Status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!Status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& Line : Status.readAll().split('\n'))
+    if (Line.startsWith("ShdPnd:")) return (Line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
+// A termination signal that the message loop never takes up, its thread blocked on an X server
+// that has stopped answering: the process ends by that signal once the grace has passed, or by
+// a second signal at once, as if it had never been caught.
+TEST(FrozenDisplay, ATerminationSignalEndsTheProgramAllTheSame) {
+  struct Case {
+    const char* Name;
+    int First, Second;  // Second 0: none
+  };
+  const Case Cases[] = {{"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0}, {"SIGTERM, then SIGINT", SIGTERM, SIGINT}};
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    XServer X;
+    std::string Failed = X.Start(640, 480);
+    ASSERT_TRUE(Failed.empty()) << Failed;
+    ProgramRun P(X, X.Environment);
+    P.Program.setChildProcessModifier([] {
+      DieWithParent();
+      DefaultTerminationSignals();
+    });
+    Failed = P.Start();
+    ASSERT_TRUE(Failed.empty()) << Failed;
+    X.Freeze();
+    const qint64 Pid = P.Program.processId();
+    // The window repaints many times a second: its next request that needs an answer blocks it.
+    // Still for 3 s, not only for one look: a loaded machine can leave it unscheduled a while,
+    // and Qt waits for some events of the server with a time limit, after which it goes on.
+    Wakes Woke(Pid);
+    int Still = 0;
+    ASSERT_TRUE(PollUntil([&] { return (Still = Woke() ? 0 : Still + 1) >= 10; }, 20000, 300))
+        << "never blocked on the frozen server";
+    QElapsedTimer Since;
+    Since.start();
+    ASSERT_EQ(::kill(static_cast<pid_t>(Pid), c.First), 0);
+    if (c.Second) {
+      // Once the first has reached a handler. Even then the two can meet in two threads'
+      // handlers at once, and either be the one that ends it.
+      ASSERT_TRUE(PollUntil([&] { return !Pending(Pid, c.First); }, 10000, 1)) << "the first signal never arrived";
+      ASSERT_EQ(::kill(static_cast<pid_t>(Pid), c.Second), 0);
+    }
+    if (!P.Program.waitForFinished(20000)) {
+      ADD_FAILURE() << "still running 20 s after the signal";
+      continue;
+    }
+    const qint64 Took = Since.elapsed();
+    std::printf("%s: ended after %lld ms\n", c.Name, static_cast<long long>(Took));
+    const std::string Errors = P.Program.readAllStandardError().toStdString();
+    EXPECT_EQ(P.Program.exitStatus(), QProcess::CrashExit) << Errors;
+    if (!c.Second) {
+      EXPECT_EQ(P.Program.exitCode(), c.First) << "ended by another signal, or with that exit code\n" << Errors;
+      // Alone, the signal first gives the loop its chance to end the program cleanly.
+      EXPECT_GE(Took, 1900) << "ended before the grace had passed";
+    } else {
+      EXPECT_TRUE(P.Program.exitCode() == c.First || P.Program.exitCode() == c.Second)
+          << "ended by another signal, or with exit code " << P.Program.exitCode() << "\n"
+          << Errors;
+      // The second ends it at once: one that went unheeded would leave it to the grace.
+      EXPECT_LT(Took, 1900) << "the second signal did not end it";
+    }
+  }
+}
+
+// A screen of too few colours for the picture: one line that says so, exit code 1, instead of
+// a black window and a stream of Qt's warnings.
+TEST(EightBitScreen, IsRefusedWithAHint) {
+  XServer X;
+  std::string Failed = X.Start(1024, 768, nullptr, 8);
+  ASSERT_TRUE(Failed.empty()) << Failed;
+  QProcess Program;
+  Program.setProcessEnvironment(X.Environment);
+  Program.setChildProcessModifier(DieWithParent);
+  Program.start(ProgramPath(), {});
+  const bool Ended = Program.waitForFinished(20000);
+  if (!Ended) Stop(Program);
+  const QString Errors = QString::fromLocal8Bit(Program.readAllStandardError());
+  ASSERT_TRUE(Ended) << "still running on an 8-bit screen:\n" << Errors.left(2000).toStdString();
+  EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(Program.exitCode(), 1);
+  EXPECT_TRUE(Errors.contains(QStringLiteral(
+      "quenlith: the screen has 8 bits per pixel, too few for the window's colours, which need 15 or more; run it on a "
+      "screen of 24 bits per pixel")))
+      << Errors.toStdString();
+  EXPECT_FALSE(Errors.contains(QStringLiteral("QPainter"))) << Errors.toStdString();
 }
 
 TEST(CommandLine, AnswersOrRefusesWithoutADisplay) {

@@ -8,12 +8,19 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include "UnservedDisplay.h"
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -29,14 +36,6 @@ QString ProgramPath() {
 }
 
 QString PlatformPlugins() { return QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"); }
-
-// An X display number no server has taken: no socket and no lock file for it.
-QString FreeDisplay() {
-  int n = 99;
-  while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-    ++n;
-  return QStringLiteral(":%1").arg(n);
-}
 
 struct Setting {
   const char* Name;
@@ -55,13 +54,52 @@ QProcessEnvironment Environment(const std::vector<Setting>& settings) {
   return Result;
 }
 
-void Start(QProcess& program, const QString& path, const QProcessEnvironment& environment) {
+// What a child does between fork and exec, beside dying with the test: only calls that are
+// safe there (setrlimit, sigaction).
+using ChildSetup = void (*)(long);
+
+void Start(QProcess& program, const QString& path, const QProcessEnvironment& environment, ChildSetup setup = nullptr,
+           long argument = 0) {
   program.setProcessEnvironment(environment);
+  program.setChildProcessModifier([setup, argument] {
 #ifdef __linux__
-  // The program dies with the test, even when that is killed on a timeout.
-  program.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // The program dies with the test, even when that is killed on a timeout.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
+    // The termination signals at their defaults, whatever the test inherited (a shell's
+    // background job ignores SIGINT): the program keeps a signal ignored that it inherits so.
+    struct sigaction Default {};
+    Default.sa_handler = SIG_DFL;
+    sigemptyset(&Default.sa_mask);
+    for (const int Signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(Signal, &Default, nullptr);
+    if (setup) setup(argument);
+  });
   program.start(path, {});
+}
+
+// At most `count` descriptors, as ulimit -n sets it, and the program starts with the standard
+// three, as from a shell: what the test inherited from its runner closes as it starts (with a
+// limit of 4 and one of those open, the dynamic loader itself has no place left).
+void LimitDescriptors(long count) {
+  const rlimit Limit{static_cast<rlim_t>(count), static_cast<rlim_t>(count)};
+  for (int Descriptor = 3; Descriptor < 1024; ++Descriptor) fcntl(Descriptor, F_SETFD, FD_CLOEXEC);
+  setrlimit(RLIMIT_NOFILE, &Limit);
+}
+
+// The signal ignored, as nohup leaves SIGHUP and a shell a background job's SIGINT.
+void IgnoreSignal(long signal) {
+  struct sigaction Ignore {};
+  Ignore.sa_handler = SIG_IGN;
+  sigemptyset(&Ignore.sa_mask);
+  sigaction(static_cast<int>(signal), &Ignore, nullptr);
+}
+
+// The lines of ours on standard error.
+QStringList OwnLines(const QString& errors) {
+  QStringList Lines;
+  for (const QString& Line : errors.split(QLatin1Char('\n')))
+    if (Line.startsWith(QLatin1String("quenlith:"))) Lines << Line;
+  return Lines;
 }
 
 // A copy of the program in a directory of its own whose qt.conf gives it a plugin directory
@@ -96,7 +134,9 @@ TEST(StartupMessage, NamesWhatIsMissingAndWhatToDo) {
     ASSERT_TRUE(Stale.open(QIODevice::WriteOnly));
   }
   const QString Runtime = RuntimeDir.path();
-  const QString NoServer = FreeDisplay();
+  const quenlith::testing::UnservedDisplay Unserved;
+  const QString NoServer = Unserved.Name();
+  ASSERT_FALSE(NoServer.isEmpty()) << "no display number could be held";
   const QString VirtualX = QStringLiteral("under a virtual X server: xvfb-run -a quenlith\n");
 
   const Failure Failures[] = {
@@ -195,8 +235,10 @@ const char* const SkippedPlatform = "\"nonesuch\"";
 
 // Starts the program on offscreen after a platform that does not exist, and waits for Qt's
 // warning about that one; empty on success, else what failed.
-std::string StartPastAMissingPlatform(QProcess& program, QString* errors) {
-  Start(program, ProgramPath(), Environment({{"QT_QPA_PLATFORM", QStringLiteral("nonesuch;offscreen")}}));
+std::string StartPastAMissingPlatform(QProcess& program, QString* errors, std::vector<Setting> settings = {},
+                                      ChildSetup setup = nullptr, long argument = 0) {
+  settings.push_back({"QT_QPA_PLATFORM", QStringLiteral("nonesuch;offscreen")});
+  Start(program, ProgramPath(), Environment(settings), setup, argument);
   if (!program.waitForStarted(5000)) return "the program did not start";
   QElapsedTimer Waited;
   Waited.start();
@@ -240,6 +282,188 @@ TEST(TerminationSignal, EndsTheProgramAsAClosedWindowDoes) {
     ASSERT_TRUE(Ended) << "still running after the signal";
     EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit) << Errors.toStdString();
     EXPECT_EQ(Program.exitCode(), 0) << Errors.toStdString();
+  }
+}
+
+// Whether `signal` is in the mask that /proc/<pid>/status gives on the line starting `field`.
+bool InSignalMask(qint64 pid, const char* field, int signal) {
+  QFile Status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!Status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& Line : Status.readAll().split('\n'))
+    if (Line.startsWith(field))
+      return (Line.mid(static_cast<int>(std::strlen(field))).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
+TEST(TerminationSignal, OneIgnoredAtStartStaysIgnored) {
+  struct Case {
+    const char* Name;
+    int Ignored;
+  };
+  const Case Cases[] = {{"SIGHUP, as under nohup", SIGHUP}, {"SIGINT, as in a background job", SIGINT}};
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    QProcess Program;
+    QString Errors;
+    // The warning comes once the signals are set up.
+    const std::string Failed = StartPastAMissingPlatform(Program, &Errors, {}, IgnoreSignal, c.Ignored);
+    ASSERT_EQ(Failed, "");
+    const qint64 Pid = Program.processId();
+    EXPECT_TRUE(InSignalMask(Pid, "SigIgn:", c.Ignored)) << "no longer ignored";
+    EXPECT_FALSE(InSignalMask(Pid, "SigCgt:", c.Ignored)) << "caught";
+    ASSERT_EQ(::kill(static_cast<pid_t>(Pid), c.Ignored), 0);
+    // A caught one ends it in milliseconds; an ignored one never.
+    EXPECT_FALSE(Program.waitForFinished(1000)) << "ended by the ignored signal";
+    // The others still end it.
+    ASSERT_EQ(::kill(static_cast<pid_t>(Pid), SIGTERM), 0);
+    const bool Ended = Program.waitForFinished(10000);
+    Errors += QString::fromLocal8Bit(Program.readAllStandardError());
+    if (!Ended) Program.kill();
+    ASSERT_TRUE(Ended) << "still running after SIGTERM";
+    EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit) << Errors.toStdString();
+    EXPECT_EQ(Program.exitCode(), 0) << Errors.toStdString();
+  }
+}
+#endif
+
+// An offscreen screen of the given size in device pixels, as a platform argument.
+QString OffscreenScreen(const QTemporaryDir& directory, int width, int height) {
+  QFile Config(directory.filePath(QStringLiteral("screen.json")));
+  if (!Config.open(QIODevice::WriteOnly)) return {};
+  Config.write(QStringLiteral("{ \"screens\": [ { \"name\": \"s\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2, "
+                              "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }")
+                   .arg(width)
+                   .arg(height)
+                   .toUtf8());
+  return QStringLiteral("offscreen:configfile=") + Config.fileName();
+}
+
+struct Limit {
+  const char* Name;
+  std::vector<Setting> Settings;  // QT_QPA_PLATFORM offscreen unless given
+  long DescriptorLimit;           // 0: as inherited
+  std::vector<QString> Says;      // empty: it starts
+};
+
+// Refused: ends with code 1 and one line of ours that says all of `says`, and none of Qt's
+// complaints that would follow from the cause; empty on success, else what failed.
+std::string Refused(QProcess& program, const std::vector<QString>& says) {
+  const bool Ended = program.waitForFinished(20000);
+  if (!Ended) program.kill();
+  const QString Errors = QString::fromLocal8Bit(program.readAllStandardError());
+  const std::string Account = ":\n" + Errors.toStdString();
+  if (!Ended) return "still running" + Account;
+  if (program.exitStatus() != QProcess::NormalExit) return "ended by a signal" + Account;
+  if (program.exitCode() != 1) return "exit code " + std::to_string(program.exitCode()) + Account;
+  const QStringList Own = OwnLines(Errors);
+  if (Own.size() != 1) return std::to_string(Own.size()) + " lines of ours" + Account;
+  for (const QString& s : says)
+    if (!Own.front().contains(s)) return "no \"" + s.toStdString() + "\"" + Account;
+  for (const char* n : {"Too many open files", "QPainter", "paintEngine", "platform plugin"})
+    if (Errors.contains(QLatin1String(n))) return std::string(n) + Account;
+  return {};
+}
+
+// Started: past the check, a termination signal taken up by the message loop ends it with code
+// 0, where a refusal would have ended it with 1; empty on success, else what failed.
+std::string Started(QProcess& program, QString errors) {
+  if (::kill(static_cast<pid_t>(program.processId()), SIGTERM) != 0) return "no process to signal";
+  const bool Ended = program.waitForFinished(10000);
+  errors += QString::fromLocal8Bit(program.readAllStandardError());
+  if (!Ended) program.kill();
+  const std::string Account = ":\n" + errors.toStdString();
+  if (!Ended) return "still running after SIGTERM" + Account;
+  if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)
+    return "exit code " + std::to_string(program.exitCode()) + Account;
+  if (!OwnLines(errors).isEmpty()) return "a line of ours" + Account;
+  return {};
+}
+
+#ifdef __unix__
+// Offscreen, whose screen is 800 x 800 device pixels unless a case gives its own: each limit
+// of the start-up checks from both sides. Beyond it the program refuses on one line that names
+// the cause and the remedy; at it, it starts.
+TEST(StartupLimits, RefusedBeyondOnOneLineStartedAtTheEdge) {
+  QTemporaryDir Directory;
+  ASSERT_TRUE(Directory.isValid());
+  const QString Huge = OffscreenScreen(Directory, 20000, 12000);
+  ASSERT_FALSE(Huge.isEmpty());
+  const QString TooSmall =
+      QStringLiteral("logical pixels, too small for the window's 588 x 458; use a scale factor of 1.36 or less.");
+  const Limit Limits[] = {
+      {"ulimit -n 4",
+       {},
+       4,
+       {QStringLiteral("too few file descriptors: only 1 more can be opened under the limit of 4 (ulimit -n)"),
+        QStringLiteral("raise the limit with ulimit -n")}},
+      // Enough for a bare start on X (13), not for a desktop session's.
+      {"ulimit -n 20", {}, 20, {QStringLiteral("too few file descriptors"), QStringLiteral("under the limit of 20 (ulimit -n)")}},
+      {"ulimit -n 4, X by default", {{"QT_QPA_PLATFORM", QString()}, {"DISPLAY", QStringLiteral(":0")}}, 4,
+       {QStringLiteral("too few file descriptors")}},
+      {"ulimit -n 64", {}, 64, {}},
+      {"QT_SCALE_FACTOR=-1",
+       {{"QT_SCALE_FACTOR", QStringLiteral("-1")}},
+       0,
+       {QStringLiteral(
+           "the scale factor -1 (QT_SCALE_FACTOR=-1) is not a positive number; use a scale factor of 0.5 or more, or unset it.")}},
+      {"QT_SCALE_FACTOR=0",
+       {{"QT_SCALE_FACTOR", QStringLiteral("0")}},
+       0,
+       {QStringLiteral("the scale factor 0 (QT_SCALE_FACTOR=0) is not a positive number")}},
+      {"QT_SCALE_FACTOR=nan", {{"QT_SCALE_FACTOR", QStringLiteral("nan")}}, 0, {QStringLiteral("is not a positive number")}},
+      {"QT_SCALE_FACTOR=0.01", {{"QT_SCALE_FACTOR", QStringLiteral("0.01")}}, 0, {QStringLiteral("too small to read")}},
+      {"QT_SCALE_FACTOR=0.4",
+       {{"QT_SCALE_FACTOR", QStringLiteral("0.4")}},
+       0,
+       {QStringLiteral("at the scale factor 0.4 (QT_SCALE_FACTOR=0.4) the window's labels are too small to read; use a scale "
+                       "factor of 0.5 or more.")}},
+      {"QT_SCALE_FACTOR=0.5, the least", {{"QT_SCALE_FACTOR", QStringLiteral("0.5")}}, 0, {}},
+      {"QT_SCALE_FACTOR=1.36, the largest for the screen", {{"QT_SCALE_FACTOR", QStringLiteral("1.36")}}, 0, {}},
+      {"QT_SCALE_FACTOR=1.37",
+       {{"QT_SCALE_FACTOR", QStringLiteral("1.37")}},
+       0,
+       {QStringLiteral("at the scale factor 1.37 (QT_SCALE_FACTOR=1.37) the screen's free area is 584 x 584 ") + TooSmall}},
+      {"QT_SCALE_FACTOR=32",
+       {{"QT_SCALE_FACTOR", QStringLiteral("32")}},
+       0,
+       {QStringLiteral("at the scale factor 32 (QT_SCALE_FACTOR=32) the screen's free area is 25 x 25 ") + TooSmall}},
+      {"QT_SCALE_FACTOR=100", {{"QT_SCALE_FACTOR", QStringLiteral("100")}}, 0, {QStringLiteral("8 x 8 ") + TooSmall}},
+      {"QT_SCREEN_SCALE_FACTORS=3",
+       {{"QT_SCREEN_SCALE_FACTORS", QStringLiteral("3")}},
+       0,
+       {QStringLiteral("at the scale factor 3 (QT_SCREEN_SCALE_FACTORS=3) the screen's free area is 267 x 267 ") + TooSmall}},
+      {"both factors, multiplied",
+       {{"QT_SCALE_FACTOR", QStringLiteral("1.2")}, {"QT_SCREEN_SCALE_FACTORS", QStringLiteral("1.5")}},
+       0,
+       {QStringLiteral("at the scale factor 1.8 (QT_SCALE_FACTOR=1.2, QT_SCREEN_SCALE_FACTORS=1.5)")}},
+      {"a screen wider than the picture holds",
+       {{"QT_QPA_PLATFORM", Huge}},
+       0,
+       {QStringLiteral("at the scale factor 1 (the screen's own) the screen's free area is 20000 x 12000 logical pixels, more "
+                       "than the window's picture holds (16384 on a side); use a scale factor of 1.23 or more.")}},
+  };
+  for (const Limit& l : Limits) {
+    SCOPED_TRACE(l.Name);
+    std::vector<Setting> Settings = l.Settings;
+    const bool Platform = std::any_of(Settings.begin(), Settings.end(),
+                                      [](const Setting& s) { return std::strcmp(s.Name, "QT_QPA_PLATFORM") == 0; });
+    if (!Platform) Settings.push_back({"QT_QPA_PLATFORM", QStringLiteral("offscreen")});
+    const ChildSetup Setup = l.DescriptorLimit ? LimitDescriptors : nullptr;
+    QProcess Program;
+    if (!l.Says.empty()) {
+      Start(Program, ProgramPath(), Environment(Settings), Setup, l.DescriptorLimit);
+      EXPECT_EQ(Refused(Program, l.Says), "");
+      continue;
+    }
+    QString Errors;
+    // Started past a platform that does not exist: Qt's warning about it comes once the loop
+    // will take up the signal.
+    Settings.pop_back();
+    const std::string Failed = StartPastAMissingPlatform(Program, &Errors, Settings, Setup, l.DescriptorLimit);
+    EXPECT_EQ(Failed, "");
+    if (Failed.empty()) {
+      EXPECT_EQ(Started(Program, Errors), "");
+    }
   }
 }
 #endif
