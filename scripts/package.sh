@@ -9,6 +9,10 @@
 # shared two-core ones).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What the package holds gets the modes Debian wants (0755 folders, 0644 files) whatever the
+# caller's umask, as dpkg-buildpackage sets it too: under umask 002 the staged folders would be
+# 0775 and lintian refuses them.
+umask 022
 ./scripts/install-deps.sh
 
 build=build/package
