@@ -101,7 +101,9 @@ std::optional<int> CheckScreen() {
 
   const QSize Free = Screen->availableGeometry().size();
   const QSize Least = NormalGeometry.size();
-  if (Free.width() < Least.width() || Free.height() < Least.height()) {
+  // Only a scale factor makes it a fault: at 1 or below, a small screen shows part of the
+  // window, as any program's too large for it, at no more memory than the screen's own size.
+  if (Ratio > 1 && (Free.width() < Least.width() || Free.height() < Least.height())) {
     // The factor at which the same screen holds the window.
     const double Fits = Ratio * std::min(double(Free.width()) / Least.width(), double(Free.height()) / Least.height());
     return Refuse(

@@ -2,8 +2,8 @@
 // What the program refuses to start under, with one line on standard error that names the cause
 // and what to do, and exit code 1: too few file descriptors, and a screen it cannot draw a sane
 // picture on (too few colours, a scale factor that is no number or too small to read, a screen
-// too small for the window or too large for its picture in logical pixels). Each limit is one
-// of the constants below, found by measurement.
+// made too small for the window by a scale factor, or too large for its picture, in logical
+// pixels). Each limit is one of the constants below, found by measurement.
 #include <optional>
 
 namespace quenlith {
@@ -27,7 +27,9 @@ inline constexpr double LeastScaleFactor = 0.5;
 
 // The screen's free area in logical pixels lies between the window's normal size (the size its
 // layout is made for: beneath it the controls and the target marker are cut off) and
-// RasterCanvas::LargestSide on either side (beyond that the picture is black).
+// RasterCanvas::LargestSide on either side (beyond that the picture is black). The lower bound
+// holds only above a scale factor of 1, where the window's device pixels grow with the factor's
+// square (at 32, gigabytes); a screen that is simply small runs and shows part of the window.
 
 // Call before the application object exists. Empty: enough descriptors; otherwise the exit code.
 std::optional<int> CheckDescriptors();

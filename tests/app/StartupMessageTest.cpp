@@ -388,6 +388,10 @@ TEST(StartupLimits, RefusedBeyondOnOneLineStartedAtTheEdge) {
   ASSERT_TRUE(Directory.isValid());
   const QString Huge = OffscreenScreen(Directory, 20000, 12000);
   ASSERT_FALSE(Huge.isEmpty());
+  // Each screen's description in a folder of its own: they share the file's name.
+  QTemporaryDir SmallDirectory;
+  const QString Small = OffscreenScreen(SmallDirectory, 500, 400);
+  ASSERT_FALSE(Small.isEmpty());
   const QString TooSmall =
       QStringLiteral("logical pixels, too small for the window's 588 x 458; use a scale factor of 1.36 or less.");
   const Limit Limits[] = {
@@ -436,6 +440,7 @@ TEST(StartupLimits, RefusedBeyondOnOneLineStartedAtTheEdge) {
        {{"QT_SCALE_FACTOR", QStringLiteral("1.2")}, {"QT_SCREEN_SCALE_FACTORS", QStringLiteral("1.5")}},
        0,
        {QStringLiteral("at the scale factor 1.8 (QT_SCALE_FACTOR=1.2, QT_SCREEN_SCALE_FACTORS=1.5)")}},
+      {"a screen smaller than the window, at scale 1", {{"QT_QPA_PLATFORM", Small}}, 0, {}},
       {"a screen wider than the picture holds",
        {{"QT_QPA_PLATFORM", Huge}},
        0,
