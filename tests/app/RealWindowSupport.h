@@ -36,9 +36,6 @@ inline QString ProgramPath() {
   return Chosen.isEmpty() ? QStringLiteral(QUENLITH_PROGRAM) : Chosen;
 }
 
-// Children die with this test, even when it is killed on a timeout.
-inline void DieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
-
 // A child's termination signals at their defaults, whatever the test inherited (a shell's
 // background job ignores SIGINT, nohup SIGHUP): the program keeps a signal ignored that it
 // inherits so.
@@ -47,6 +44,14 @@ inline void DefaultTerminationSignals() {
   Default.sa_handler = SIG_DFL;
   sigemptyset(&Default.sa_mask);
   for (const int Signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(Signal, &Default, nullptr);
+}
+
+// Children die with this test, even when it is killed on a timeout, and start as from a
+// terminal, with their termination signals at the defaults: a test run in the background (a
+// CI script's stage, say) would otherwise hand them SIGINT ignored.
+inline void DieWithParent() {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  DefaultTerminationSignals();
 }
 
 inline void Stop(QProcess& child) {

@@ -1252,10 +1252,6 @@ TEST(FrozenDisplay, ATerminationSignalEndsTheProgramAllTheSame) {
     std::string Failed = X.Start(640, 480);
     ASSERT_TRUE(Failed.empty()) << Failed;
     ProgramRun P(X, X.Environment);
-    P.Program.setChildProcessModifier([] {
-      DieWithParent();
-      DefaultTerminationSignals();
-    });
     Failed = P.Start();
     ASSERT_TRUE(Failed.empty()) << Failed;
     X.Freeze();
