@@ -114,12 +114,11 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
   Parser.addOption(Width);
   Parser.addOption(Sweeps);
   std::vector<QCommandLineOption> Settings;
-  const FixedControlPanel Defaults;
   for (const SliderSetting& s : SliderSettings) {
     Settings.emplace_back(ToQString(s.Option),
                           QStringLiteral("With --sweep: %1, %2 (default %3).")
                               .arg(ToQString(detail::LabelName(s.Control)), QString::fromStdString(SettingRange(s)),
-                                   QString::fromStdString(SettingText(s, Defaults.Position(s.Control)))),
+                                   QString::fromStdString(SettingText(s, LayoutOf(s.Control).Default))),
                           QStringLiteral("value"));
     Parser.addOption(Settings.back());
   }
