@@ -22,10 +22,15 @@ std::string SettingText(const SliderSetting& setting, int position) {
   const std::int64_t Value = std::int64_t{setting.Sign} * position;
   const std::int64_t Scale = PowerOfTen(setting.Decimals);
   const std::int64_t Magnitude = Value < 0 ? -Value : Value;
-  std::string Text = (Value < 0 ? "-" : "") + std::to_string(Magnitude / Scale);
+  // Appended piece by piece: a temporary sum of strings trips a false -Wrestrict in g++ 12 at -O3.
+  std::string Text;
+  if (Value < 0) Text.push_back('-');
+  Text.append(std::to_string(Magnitude / Scale));
   if (setting.Decimals > 0) {
-    std::string Fraction = std::to_string(Magnitude % Scale);
-    Text += '.' + std::string(static_cast<std::size_t>(setting.Decimals) - Fraction.size(), '0') + Fraction;
+    const std::string Fraction = std::to_string(Magnitude % Scale);
+    Text.push_back('.');
+    Text.append(static_cast<std::size_t>(setting.Decimals) - Fraction.size(), '0');
+    Text.append(Fraction);
   }
   return Text;
 }
@@ -69,13 +74,14 @@ std::string SettingRange(const SliderSetting& setting) {
   const ControlLayout& Layout = LayoutOf(setting.Control);
   std::string Low = SettingText(setting, Layout.Min), High = SettingText(setting, Layout.Max);
   if (setting.Sign < 0) std::swap(Low, High);
-  return Low + " to " + High;
+  return Low.append(" to ").append(High);
 }
 
 std::string SettingRefusal(const SliderSetting& setting, std::string_view text) {
-  return "--" + std::string(setting.Option) + " takes " + SettingRange(setting) + " in steps of " +
-         SettingText(SliderSetting{setting.Control, setting.Option, setting.Decimals, 1}, 1) + ", not '" +
-         std::string(text) + "'";
+  std::string Refusal = "--";
+  Refusal.append(setting.Option).append(" takes ").append(SettingRange(setting)).append(" in steps of ");
+  Refusal.append(SettingText(SliderSetting{setting.Control, setting.Option, setting.Decimals, 1}, 1));
+  return Refusal.append(", not '").append(text).append("'");
 }
 
 }  // namespace quenlith
