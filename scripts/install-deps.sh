@@ -21,6 +21,8 @@ packages=(
   # The icons, the checks of the desktop files, and the Debian package and its checks.
   librsvg2-bin desktop-file-utils appstream
   dpkg-dev file lintian
+  # Where a start hangs in the real-window suite, the backtrace it prints.
+  gdb
 )
 
 # A comma-decimal locale for the tests that run the program the way most of Europe sees it.

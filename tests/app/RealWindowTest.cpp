@@ -187,8 +187,22 @@ class ProgramRun {
         // A start takes a fraction of a second; a machine loaded ten times over has been seen
         // to take more than ten.
         20000);
-    if (WindowId.isEmpty())
-      return "no window titled FQuenlith within 20 s; the program said: " + Program.readAllStandardError().toStdString();
+    if (WindowId.isEmpty()) {
+      std::string Failed =
+          "no window titled FQuenlith within 20 s; the program said: " + Program.readAllStandardError().toStdString();
+      // Where a start hangs, where each thread waits, for whoever reads the failure.
+      if (Program.state() == QProcess::Running) {
+        QProcess Debugger;
+        Debugger.setChildProcessModifier(DieWithParent);
+        Debugger.start(QStringLiteral("gdb"), {QStringLiteral("-p"), Pid, QStringLiteral("-batch"), QStringLiteral("-ex"),
+                                               QStringLiteral("thread apply all bt 30")});
+        if (Debugger.waitForFinished(30000))
+          Failed.append("\nits threads:\n").append(Debugger.readAllStandardOutput().toStdString());
+        else
+          Failed.append("\n(no backtrace: gdb ").append(Debugger.errorString().toStdString()).append(")");
+      }
+      return Failed;
+    }
     ReadGeometry();
     return {};
   }
