@@ -194,6 +194,7 @@ class ProgramRun {
       if (Program.state() == QProcess::Running) {
         QProcess Debugger;
         Debugger.setChildProcessModifier(DieWithParent);
+        Debugger.setProcessChannelMode(QProcess::MergedChannels);
         Debugger.start(QStringLiteral("gdb"), {QStringLiteral("-p"), Pid, QStringLiteral("-batch"), QStringLiteral("-ex"),
                                                QStringLiteral("thread apply all bt 30")});
         if (Debugger.waitForFinished(30000))
