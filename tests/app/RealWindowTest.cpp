@@ -182,7 +182,9 @@ class ProgramRun {
           WindowId = X.Tool("xdotool", {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                         Pid, QStringLiteral("--name"), QStringLiteral("^FQuenlith$")})
                          .section('\n', 0, 0);
-          return !WindowId.isEmpty() || Program.state() != QProcess::Running;
+          // waitForFinished(0) reaps an ending at once: without an event loop QProcess would
+          // not learn of it, and the wait would run its course over a dead program.
+          return !WindowId.isEmpty() || Program.waitForFinished(0) || Program.state() != QProcess::Running;
         },
         // A start takes a fraction of a second; a machine loaded ten times over has been seen
         // to take more than ten.
@@ -190,6 +192,10 @@ class ProgramRun {
     if (WindowId.isEmpty()) {
       std::string Failed =
           "no window titled FQuenlith within 20 s; the program said: " + Program.readAllStandardError().toStdString();
+      if (Program.state() != QProcess::Running)
+        Failed.append(Program.exitStatus() == QProcess::CrashExit ? "\nit was ended by a signal"
+                                                                  : "\nit ended with exit code ")
+            .append(Program.exitStatus() == QProcess::CrashExit ? "" : std::to_string(Program.exitCode()));
       // Where a start hangs, where each thread waits, for whoever reads the failure.
       if (Program.state() == QProcess::Running) {
         QProcess Debugger;
