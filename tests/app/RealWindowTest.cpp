@@ -65,6 +65,19 @@ class XServer {
     if (!Server.waitForStarted(5000)) return "Xvfb did not start";
     const QString Number = FirstLine(Server);
     if (Number.isEmpty()) return "Xvfb gave no display";
+    // A client of the test's own gets in before anything else starts: on a loaded machine a
+    // program started at once on a display just left by the last test's server has been
+    // refused ("cannot connect to the X display").
+    const QByteArray Display = (QLatin1Char(':') + Number).toLatin1();
+    const bool Answers = PollUntil(
+        [&] {
+          xcb_connection_t* Probe = xcb_connect(Display.constData(), nullptr);
+          const bool In = !xcb_connection_has_error(Probe);
+          xcb_disconnect(Probe);
+          return In;
+        },
+        10000);
+    if (!Answers) return "Xvfb took display " + Number.toStdString() + " and let no client in within 10 s";
     Environment = QProcessEnvironment::systemEnvironment();
     Environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + Number);
     Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
