@@ -59,15 +59,16 @@ class XServer {
   std::string Start(int width, int height, const char* windowManager = nullptr, int depth = 24) {
     Server.setChildProcessModifier(DieWithParent);
     // -displayfd 1: the server picks a free display and prints its number when ready.
+    // -noreset: an X server resets when its last client leaves, and refuses connections while
+    // it does; with the test's tools coming and going before the program is up, a program
+    // started then was refused ("cannot connect to the X display").
     Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                           QStringLiteral("0"), QStringLiteral("%1x%2x%3").arg(width).arg(height).arg(depth),
-                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!Server.waitForStarted(5000)) return "Xvfb did not start";
     const QString Number = FirstLine(Server);
     if (Number.isEmpty()) return "Xvfb gave no display";
-    // A client of the test's own gets in before anything else starts: on a loaded machine a
-    // program started at once on a display just left by the last test's server has been
-    // refused ("cannot connect to the X display").
+    // A client of the test's own gets in before anything else starts.
     const QByteArray Display = (QLatin1Char(':') + Number).toLatin1();
     const bool Answers = PollUntil(
         [&] {
