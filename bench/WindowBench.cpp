@@ -145,6 +145,13 @@ class Driver {
     loop.exec();
   }
 
+  // The start-to-start gaps of the ticks recorded, in microseconds.
+  std::vector<double> GapsUs() const {
+    std::vector<double> gaps;
+    for (std::size_t k = 1; k < Starts.size(); ++k) gaps.push_back(1e6 * Seconds(Starts[k] - Starts[k - 1]));
+    return gaps;
+  }
+
   std::vector<SweepEnd> Ends;  // after each tick that ended a sweep
   bool RecordStarts = false;
   std::vector<Clock::time_point> Starts;
@@ -398,9 +405,7 @@ void BM_RealTime(benchmark::State& state) {
     state.SetIterationTime(wall);
 
     constexpr double PeriodUs = 1e6 / 340;
-    std::vector<double> gapsUs;
-    for (std::size_t k = 1; k < driver.Starts.size(); ++k)
-      gapsUs.push_back(1e6 * Seconds(driver.Starts[k] - driver.Starts[k - 1]));
+    const std::vector<double> gapsUs = driver.GapsUs();
     const auto late = std::count_if(gapsUs.begin(), gapsUs.end(), [](double g) { return g > PeriodUs + 1000; });
     const auto early = std::count_if(gapsUs.begin(), gapsUs.end(), [](double g) { return g < PeriodUs; });
     state.counters["ticks_per_s"] = static_cast<double>(window.Stats().Ticks - ticksBefore) / wall;
@@ -491,9 +496,7 @@ void BM_RealTimeKeeping(benchmark::State& state) {
     const double wall = Seconds(wallAfter - wallBefore);
     state.SetIterationTime(wall);
     constexpr double PeriodUs = 1e6 / 340;
-    std::vector<double> gapsUs;
-    for (std::size_t k = 1; k < driver.Starts.size(); ++k)
-      gapsUs.push_back(1e6 * Seconds(driver.Starts[k] - driver.Starts[k - 1]));
+    const std::vector<double> gapsUs = driver.GapsUs();
     state.counters["presses"] = pressed;
     state.counters["failed"] = failed;
     state.counters["ticks_per_s"] = static_cast<double>(window.Stats().Ticks - ticksBefore) / wall;

@@ -635,28 +635,14 @@ TEST(DeafSessionBus, CostsABoundedWaitAndAWarningNotTheWindow) {
     QProcessEnvironment Environment = X.Environment;
     Environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Address);
     Environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-    // On this shared machine a start now and then finds the X server refusing it (the
-    // program's own message says so and it ends with code 1) while the server answers other
-    // clients; that start is made again, twice at most. A bus the program waits on never ends
-    // it that way.
-    std::unique_ptr<ProgramRun> Run;
+    auto Run = std::make_unique<ProgramRun>(X, Environment);
     QElapsedTimer Took;
-    int Starts = 0;
-    while (Starts < 3) {
-      ++Starts;
-      Run = std::make_unique<ProgramRun>(X, Environment);
-      Took.start();
-      // The window within the suite's 10 s.
-      Failed = Run->Start();
-      // What it said is only read as it ends; one that ended at once tells why.
-      if (!Failed.empty() && (Run->Program.waitForFinished(3000) || Run->Program.state() == QProcess::NotRunning))
-        Failed += "\nit ended with code " + std::to_string(Run->Program.exitCode()) + ":\n" +
-                  Run->Program.readAllStandardError().toStdString();
-      if (Failed.find("cannot connect to the X display") == std::string::npos) break;
-    }
+    Took.start();
+    // The window within the suite's wait.
+    Failed = Run->Start();
     ASSERT_TRUE(Failed.empty()) << Failed;
     ProgramRun& P = *Run;
-    std::printf("%-40s window after %lld ms (start %d)\n", c.Name, static_cast<long long>(Took.elapsed()), Starts);
+    std::printf("%-40s window after %lld ms\n", c.Name, static_cast<long long>(Took.elapsed()));
     ASSERT_EQ(::kill(static_cast<pid_t>(P.Program.processId()), SIGTERM), 0);
     const bool Ended = P.Program.waitForFinished(10000);
     ASSERT_TRUE(Ended) << "still running 10 s after SIGTERM";
