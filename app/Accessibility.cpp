@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QtGlobal>
 #include <QAccessibleWidget>
 #include <QSlider>
 #include <QVariant>
@@ -34,12 +35,28 @@ constexpr std::array<std::size_t, SliderCount> WordEntries =
 
 const SliderWords& WordsOf(Slider slider) { return Words[WordEntries[static_cast<std::size_t>(slider)]]; }
 
+// " per second", or nothing for a plain number. Appended piece by piece: a temporary
+// " " + unit trips a false -Wrestrict in g++ 12 at -O3.
+void AppendUnit(std::string& text, Slider slider) {
+  const std::string_view Unit = WordsOf(slider).Unit;
+  if (!Unit.empty()) text.append(" ").append(Unit);
+}
+
 // Marks our sliders for the factory; the value is the Slider.
 constexpr char SliderProperty[] = "quenlithSlider";
 // Marks the main window for the factory.
 constexpr char WindowProperty[] = "quenlithWindow";
 
-class SliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+// Qt's own interface for object attributes; where the running Qt has none, the AT-SPI guard
+// answers for ObjectAttributes().
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#define QUENLITH_QT_ATTRIBUTES 1
+using AttributesBase = QAccessibleAttributesInterface;
+#else
+struct AttributesBase {};
+#endif
+
+class SliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface, public AttributesBase {
  public:
   SliderAccessible(QSlider* track, Slider slider) : QAccessibleWidget(track, QAccessible::Slider), Id(slider) {}
 
@@ -47,8 +64,24 @@ class SliderAccessible final : public QAccessibleWidget, public QAccessibleValue
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+#ifdef QUENLITH_QT_ATTRIBUTES
+    if (type == QAccessible::AttributesInterface) return static_cast<QAccessibleAttributesInterface*>(this);
+#endif
     return QAccessibleWidget::interface_cast(type);
   }
+
+  // A reader formats a bare number itself, with the C locale's point and as many decimals as
+  // the step has; the value text is the label's number in the user's locale, with the unit.
+  QHash<QString, QString> Attributes() const {
+    return {{QStringLiteral("valuetext"), SpokenValue(Id, Track()->sliderPosition())}};
+  }
+#ifdef QUENLITH_QT_ATTRIBUTES
+  QList<QAccessible::Attribute> attributeKeys() const override { return {QAccessible::Attribute::Custom}; }
+  QVariant attributeValue(QAccessible::Attribute key) const override {
+    if (key != QAccessible::Attribute::Custom) return {};
+    return QVariant::fromValue(Attributes());
+  }
+#endif
 
   QString text(QAccessible::Text t) const override {
     switch (t) {
@@ -58,7 +91,7 @@ class SliderAccessible final : public QAccessibleWidget, public QAccessibleValue
       case QAccessible::Description:
         return AccessibleDescription(Id);
       case QAccessible::Value:
-        return LabelledValue(Id, Track()->sliderPosition());
+        return SpokenValue(Id, Track()->sliderPosition());
       default:
         return QAccessibleWidget::text(t);
     }
@@ -134,12 +167,15 @@ void InstallFactory() {
 QString AccessibleName(Slider slider) { return ToQString(detail::LabelName(slider)); }
 
 QString AccessibleDescription(Slider slider) {
-  const SliderWords& W = WordsOf(slider);
   const ControlLayout& L = LayoutOf(slider);
-  std::string Text = std::string(W.Meaning) + ", " + detail::LabelNumber(ParameterAt(slider, L.Min)) + " to " +
-                     detail::LabelNumber(ParameterAt(slider, L.Max));
-  // Appended piece by piece: a temporary " " + unit trips a false -Wrestrict in g++ 12 at -O3.
-  if (!W.Unit.empty()) Text.append(" ").append(W.Unit);
+  const double Left = ParameterAt(slider, L.Min);
+  const double Right = ParameterAt(slider, L.Max);
+  std::string Text(WordsOf(slider).Meaning);
+  // A range read "0.00 to -10.00" sounds like a slip; said as a fall, it also tells which way
+  // Right moves the value.
+  Text.append(Right < Left ? ", from " : ", ").append(detail::LabelNumber(Left));
+  Text.append(Right < Left ? " down to " : " to ").append(detail::LabelNumber(Right));
+  AppendUnit(Text, slider);
   return ToQString(Text);
 }
 
@@ -149,6 +185,17 @@ double ParameterAt(Slider slider, int position) {
 
 QString LabelledValue(Slider slider, int position) {
   return ToQString(detail::LabelNumber(ParameterAt(slider, position)));
+}
+
+QString SpokenValue(Slider slider, int position) {
+  std::string Text = detail::LabelNumber(ParameterAt(slider, position));
+  AppendUnit(Text, slider);
+  return ToQString(Text);
+}
+
+QHash<QString, QString> ObjectAttributes(QAccessibleInterface* object) {
+  if (const auto* Slider = dynamic_cast<const SliderAccessible*>(object)) return Slider->Attributes();
+  return {};
 }
 
 void MakeAccessibleWindow(QWidget* window) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the program's AT-SPI objects offer over D-Bus: each interface Qt's accessibility bridge
 // answers for, with each method's input and output signature and each property's type. The
-// guard in AtSpiGuard.cpp lets through only requests that fit it, and describes the objects
+// guard in AtSpiBridge.cpp lets through only requests that fit it, and describes the objects
 // from it when asked to introspect them.
 #include <span>
 #include <string_view>

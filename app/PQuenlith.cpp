@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "AtSpiGuard.h"
+#include "AtSpiBridge.h"
 #include "CommandLine.h"
 #include "Lifetime.h"
 #include "Quenlith.h"

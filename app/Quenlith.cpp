@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "Accessibility.h"
+#include "AtSpiBridge.h"
 #include "Controls.h"
 #include "Display.h"
 #include "Format.h"
@@ -333,6 +334,8 @@ void TFQuenlith::Button1Click() {
   // The caption names the mode the next press selects.
   Button1Control->setText(RunControl.RealTimeMode ? QStringLiteral("Change to Fast Time")
                                                   : QStringLiteral("Change to Real Time"));
+  // The caption is how a blind user learns the mode changed.
+  SayNameChanged(Button1Control);
 }
 
 }  // namespace quenlith

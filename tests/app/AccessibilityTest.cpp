@@ -24,29 +24,45 @@ QAccessibleInterface* Accessible(QWidget* widget) {
 
 using AccessibilityTest = WindowTest;
 
+// What a reader speaks for the slider's value: its value text, its "valuetext" attribute (from
+// Qt's attributes interface where Qt has one), both the label's number with the unit.
+void ExpectSpoken(QAccessibleInterface* slider, const char* spoken) {
+  const QString Expected = QString::fromStdString(WithRunsPoint(spoken));
+  EXPECT_EQ(slider->text(QAccessible::Value), Expected);
+  EXPECT_EQ(ObjectAttributes(slider).value(QStringLiteral("valuetext")), Expected);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  QAccessibleAttributesInterface* Attributes = slider->attributesInterface();
+  ASSERT_NE(Attributes, nullptr);
+  EXPECT_EQ(Attributes->attributeKeys(), QList<QAccessible::Attribute>{QAccessible::Attribute::Custom});
+  EXPECT_EQ(Attributes->attributeValue(QAccessible::Attribute::Custom).value<QHash<QString, QString>>(),
+            (QHash<QString, QString>{{QStringLiteral("valuetext"), Expected}}));
+#endif
+}
+
 TEST_F(AccessibilityTest, EverySliderIsNamedDescribedAndReadsItsLabelledValue) {
   struct Case {
     Slider Id;
     const char* Name;
     const char* Description;
-    const char* Value;  // at the default position
+    const char* Value;  // spoken at the default position
     double Current, Minimum, Maximum, Step;
   };
   const Case Cases[] = {
-      {Slider::pgain, "Pos Gain", "Position loop gain, 0.13 to 1.00 per second", "0.40", 0.4, 0.125, 1.0, 0.001},
-      {Slider::Vgain, "Vel Gain", "Velocity loop gain, 0.00 to 10.00 per second", "10.00", 10.0, 0.0, 10.0, 0.01},
-      {Slider::Cmass, "Car Mass", "Mass of the car, 500.00 to 5000.00 kilograms", "2000.00", 2000.0, 500.0, 5000.0,
+      {Slider::pgain, "Pos Gain", "Position loop gain, 0.13 to 1.00 per second", "0.40 per second", 0.4, 0.125, 1.0, 0.001},
+      {Slider::Vgain, "Vel Gain", "Velocity loop gain, 0.00 to 10.00 per second", "10.00 per second", 10.0, 0.0, 10.0, 0.01},
+      {Slider::Cmass, "Car Mass", "Mass of the car, 500.00 to 5000.00 kilograms", "2000.00 kilograms", 2000.0, 500.0, 5000.0,
        1.0},
-      {Slider::SetPos, "Ref Pos", "Distance to the stop, 75.00 to 175.00 metres", "140.00", 140.0, 75.0, 175.0, 1.0},
+      {Slider::SetPos, "Ref Pos", "Distance to the stop, 75.00 to 175.00 metres", "140.00 metres", 140.0, 75.0, 175.0, 1.0},
       {Slider::AGain, "Accel Gain", "Acceleration loop gain, 0.00 to 10.00 pedal units per metre per second squared",
-       "10.00", 10.0, 0.0, 10.0, 0.01},
+       "10.00 pedal units per metre per second squared", 10.0, 0.0, 10.0, 0.01},
       {Slider::SetAcLimGain, "Accel Limit Gain", "Weight of the deceleration beyond the limit, 0.00 to 100.00", "50.00",
        50.0, 0.0, 100.0, 0.1},
-      // The parameter falls as the slider rises: the range is still lowest to highest.
-      {Slider::SetAccelRef, "Accel Limit Ref", "Deceleration limit, 0.00 to -10.00 metres per second squared", "-5.00",
-       -5.0, -10.0, 0.0, 0.1},
+      // The parameter falls as the slider rises: the words say so, the numbers run lowest to
+      // highest.
+      {Slider::SetAccelRef, "Accel Limit Ref", "Deceleration limit, from 0.00 down to -10.00 metres per second squared",
+       "-5.00 metres per second squared", -5.0, -10.0, 0.0, 0.1},
       {Slider::InitSpeed, "Initial Vel", "Speed at the start of each run, 0.00 to 150.00 kilometres per hour",
-       "100.00", 100.0, 0.0, 150.0, 1.0},
+       "100.00 kilometres per hour", 100.0, 0.0, 150.0, 1.0},
   };
   ShowAndTick();
   for (const Case& c : Cases) {
@@ -58,7 +74,7 @@ TEST_F(AccessibilityTest, EverySliderIsNamedDescribedAndReadsItsLabelledValue) {
     EXPECT_EQ(Interface->text(QAccessible::Name), QString::fromLatin1(c.Name));
     EXPECT_EQ(Track->accessibleName(), QString::fromLatin1(c.Name));
     EXPECT_EQ(Interface->text(QAccessible::Description), QString::fromStdString(WithRunsPoint(c.Description)));
-    EXPECT_EQ(Interface->text(QAccessible::Value), QString::fromStdString(WithRunsPoint(c.Value)));
+    ExpectSpoken(Interface, c.Value);
     QAccessibleValueInterface* Value = Interface->valueInterface();
     ASSERT_NE(Value, nullptr);
     EXPECT_DOUBLE_EQ(Value->currentValue().toDouble(), c.Current);
@@ -80,14 +96,15 @@ TEST_F(AccessibilityTest, KeysChangeTheValueReadAsTheyChangeTheLabel) {
     double ModelState::*Parameter;
   };
   const Case Cases[] = {
-      {Slider::pgain, Qt::Key_Home, "0.13", &ModelState::PosGain},
-      {Slider::pgain, Qt::Key_Right, "0.13", &ModelState::PosGain},  // 0.126: the label's rounding
-      {Slider::pgain, Qt::Key_End, "1.00", &ModelState::PosGain},
-      {Slider::Vgain, Qt::Key_PageDown, "9.90", &ModelState::VelGain},
-      {Slider::SetAccelRef, Qt::Key_End, "-10.00", &ModelState::AccelLimitRef},
-      {Slider::SetAccelRef, Qt::Key_Home, "0.00", &ModelState::AccelLimitRef},
+      {Slider::pgain, Qt::Key_Home, "0.13 per second", &ModelState::PosGain},
+      // 0.126: the label's rounding
+      {Slider::pgain, Qt::Key_Right, "0.13 per second", &ModelState::PosGain},
+      {Slider::pgain, Qt::Key_End, "1.00 per second", &ModelState::PosGain},
+      {Slider::Vgain, Qt::Key_PageDown, "9.90 per second", &ModelState::VelGain},
+      {Slider::SetAccelRef, Qt::Key_End, "-10.00 metres per second squared", &ModelState::AccelLimitRef},
+      {Slider::SetAccelRef, Qt::Key_Home, "0.00 metres per second squared", &ModelState::AccelLimitRef},
       {Slider::SetAcLimGain, Qt::Key_Left, "49.90", &ModelState::AccelLimitGain},
-      {Slider::Cmass, Qt::Key_Home, "500.00", &ModelState::CarMass},
+      {Slider::Cmass, Qt::Key_Home, "500.00 kilograms", &ModelState::CarMass},
   };
   ShowAndTick();
   for (const Case& c : Cases) {
@@ -97,7 +114,7 @@ TEST_F(AccessibilityTest, KeysChangeTheValueReadAsTheyChangeTheLabel) {
     QTest::keyClick(Track, c.Key);
     QAccessibleInterface* Interface = Accessible(Track);
     ASSERT_NE(Interface, nullptr);
-    EXPECT_EQ(Interface->text(QAccessible::Value), QString::fromStdString(WithRunsPoint(c.Value)));
+    ExpectSpoken(Interface, c.Value);
     EXPECT_DOUBLE_EQ(Interface->valueInterface()->currentValue().toDouble(), Model.*c.Parameter);
     EXPECT_TRUE(Interface->state().focused);
   }
@@ -141,6 +158,10 @@ TEST_F(AccessibilityTest, TheButtonIsNamedByItsCaptionAndFollowsIt) {
   ASSERT_NE(Interface, nullptr);
   EXPECT_EQ(Interface->role(), QAccessible::Button);
   EXPECT_EQ(Interface->text(QAccessible::Name), QStringLiteral("Change to Fast Time"));
+  // Its name says it all; only sliders have a value text to give.
+  EXPECT_TRUE(ObjectAttributes(Interface).isEmpty());
+  EXPECT_TRUE(ObjectAttributes(Accessible(Window.get())).isEmpty());
+  EXPECT_TRUE(ObjectAttributes(nullptr).isEmpty());
   QTest::mouseClick(Button, Qt::LeftButton);
   EXPECT_EQ(Interface->text(QAccessible::Name), QStringLiteral("Change to Real Time"));
   // Pressed the way a reader presses it.

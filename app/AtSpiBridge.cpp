@@ -1,4 +1,4 @@
-#include "AtSpiGuard.h"
+#include "AtSpiBridge.h"
 
 #include <QtGui/qtguiglobal.h>
 
@@ -7,16 +7,19 @@
     defined(QUENLITH_HAVE_QTDBUS) && !defined(QUENLITH_PORTABLE_FALLBACKS)
 
 #include <QAccessible>
+#include <QAccessibleInterface>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QPointer>
 #include <QTimer>
 
+#include "Accessibility.h"
 #include "AtSpiInterfaces.h"
 
 namespace quenlith {
@@ -26,11 +29,35 @@ namespace {
 // Where Qt's bridge connects and registers (src/gui/accessible/linux in Qt).
 const QString BridgeConnection = QStringLiteral("a11y");
 const QString BridgePath = QStringLiteral("/org/a11y/atspi/accessible");
+// The bridge names each object by its interface's unique id below BridgePath, and the
+// application "root" there.
+const QString BridgeRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
+// Qt before 6.8 has no object attributes of its own to give.
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+#define QUENLITH_GUARD_ANSWERS_ATTRIBUTES 1
+#endif
+// Qt's bridge before 6.8 sends an object where a name change should carry the name.
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+#define QUENLITH_SAY_NAME_CHANGES 1
+#endif
+using AttributeSet = QMap<QString, QString>;
 // A call to the program's own objects is answered in the call itself (QtDBus's local loop);
 // the bound only keeps a bridge that never answers from holding the guard for ever.
 constexpr int OwnCallTimeoutMs = 2000;
 
 QString Text(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+QString PathOf(QAccessibleInterface* interface) {
+  return BridgePath + QLatin1Char('/') + QString::number(QAccessible::uniqueId(interface));
+}
+
+// Null for the root, a path of another form, or an id no interface has (any more).
+QAccessibleInterface* InterfaceAt(const QString& path) {
+  if (!path.startsWith(BridgePath + QLatin1Char('/'))) return nullptr;
+  bool Ok = false;
+  const QAccessible::Id Id = path.sliced(BridgePath.size() + 1).toUInt(&Ok);
+  return Ok ? QAccessible::accessibleInterface(Id) : nullptr;
+}
 
 // The D-Bus signature of a value as it came in a variant.
 QString SignatureOf(const QVariant& value) {
@@ -97,6 +124,16 @@ class RequestGuard final : public QDBusVirtualObject {
                         .arg(Text(Interface->Name), Member, Text(Method->In), message.signature()));
 
     if (Interface->Name == atspi::IntrospectableInterface) return AnswerIntrospect(message, connection);
+#ifdef QUENLITH_GUARD_ANSWERS_ATTRIBUTES
+    if (Interface->Name == atspi::AccessibleInterface && Member == QLatin1String("GetAttributes"))
+      if (const QHash<QString, QString> Attributes = ObjectAttributes(InterfaceAt(message.path()));
+          !Attributes.isEmpty()) {
+        AttributeSet Set;
+        for (auto A = Attributes.cbegin(); A != Attributes.cend(); ++A) Set.insert(A.key(), A.value());
+        connection.send(message.createReply(QVariant::fromValue(Set)));
+        return true;
+      }
+#endif
     if (Interface->Name == atspi::PropertiesInterface) return HandleProperties(message, connection);
     if (Interface->Name != atspi::AccessibleInterface &&
         !ImplementedBy(message.path(), connection).contains(InterfaceName))
@@ -218,9 +255,29 @@ class BridgeWatcher final : public QAccessible::ActivationObserver {
 }  // namespace
 
 void GuardAccessibilityBridge() {
+  qDBusRegisterMetaType<AttributeSet>();
   static BridgeWatcher Watcher;
   QAccessible::installActivationObserver(&Watcher);
   if (QAccessible::isActive()) WrapBridge();
+}
+
+void SayNameChanged([[maybe_unused]] QObject* object) {
+#ifdef QUENLITH_SAY_NAME_CHANGES
+  if (!QAccessible::isActive()) return;
+  QDBusConnection Connection(BridgeConnection);
+  QAccessibleInterface* Interface = QAccessible::queryAccessibleInterface(object);
+  if (!Connection.isConnected() || !Interface) return;
+  // As the bridge sends its events: kind, two details, the datum, and the application.
+  QDBusArgument Application;
+  Application.beginStructure();
+  Application << Connection.baseService() << QDBusObjectPath(BridgeRoot);
+  Application.endStructure();
+  QDBusMessage Change = QDBusMessage::createSignal(PathOf(Interface), QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                   QStringLiteral("PropertyChange"));
+  Change << QStringLiteral("accessible-name") << 0 << 0
+         << QVariant::fromValue(QDBusVariant(Interface->text(QAccessible::Name))) << QVariant::fromValue(Application);
+  Connection.send(Change);
+#endif
 }
 
 }  // namespace quenlith
@@ -230,6 +287,7 @@ void GuardAccessibilityBridge() {
 namespace quenlith {
 
 void GuardAccessibilityBridge() {}
+void SayNameChanged(QObject*) {}
 
 }  // namespace quenlith
 

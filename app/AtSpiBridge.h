@@ -1,5 +1,7 @@
 #pragma once
-// Keeps malformed AT-SPI requests from ending the program.
+// What the program puts in front of and beside Qt's AT-SPI bridge: a guard that keeps
+// malformed requests from ending the program, the object attributes the running Qt cannot
+// give, and a name change said in the form readers take.
 //
 // Qt's accessibility bridge reads the arguments each method should have without looking
 // whether they came: GetChildAtIndex with no index ends the program with a segmentation fault
@@ -18,9 +20,22 @@
 // here; Qt's current bridge source still indexes the arguments without a check, and a guard
 // that lets well-formed requests through costs a bridge that needs none nothing but a lookup.
 
+//
+// Where Qt has no object attributes (before 6.8), the guard answers GetAttributes itself for
+// our objects that have some (ObjectAttributes in Accessibility.h: a slider's "valuetext").
+
+class QObject;
+
 namespace quenlith {
 
 // Call once, after the application object exists.
 void GuardAccessibilityBridge();
+
+// Tells readers that `object`'s accessible name changed, with the new name. Qt's bridge up to
+// 6.7 sends the object itself where AT-SPI expects the name, which a reader cannot speak
+// (Orca 43 logs "bad content sent to speak()" and stays silent on the next change); call it
+// right after each change of name that should be heard. Nothing happens where no reader
+// listens or the running Qt sends the name itself.
+void SayNameChanged(QObject* object);
 
 }  // namespace quenlith
