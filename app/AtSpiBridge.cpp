@@ -31,7 +31,7 @@ const QString BridgeConnection = QStringLiteral("a11y");
 const QString BridgePath = QStringLiteral("/org/a11y/atspi/accessible");
 // The bridge names each object by its interface's unique id below BridgePath, and the
 // application "root" there.
-const QString BridgeRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
+[[maybe_unused]] const QString BridgeRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
 // Qt before 6.8 has no object attributes of its own to give.
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 #define QUENLITH_GUARD_ANSWERS_ATTRIBUTES 1
@@ -47,10 +47,13 @@ constexpr int OwnCallTimeoutMs = 2000;
 
 QString Text(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
+#ifdef QUENLITH_SAY_NAME_CHANGES
 QString PathOf(QAccessibleInterface* interface) {
   return BridgePath + QLatin1Char('/') + QString::number(QAccessible::uniqueId(interface));
 }
+#endif
 
+#ifdef QUENLITH_GUARD_ANSWERS_ATTRIBUTES
 // Null for the root, a path of another form, or an id no interface has (any more).
 QAccessibleInterface* InterfaceAt(const QString& path) {
   if (!path.startsWith(BridgePath + QLatin1Char('/'))) return nullptr;
@@ -58,6 +61,7 @@ QAccessibleInterface* InterfaceAt(const QString& path) {
   const QAccessible::Id Id = path.sliced(BridgePath.size() + 1).toUInt(&Ok);
   return Ok ? QAccessible::accessibleInterface(Id) : nullptr;
 }
+#endif
 
 // The D-Bus signature of a value as it came in a variant.
 QString SignatureOf(const QVariant& value) {
@@ -255,7 +259,9 @@ class BridgeWatcher final : public QAccessible::ActivationObserver {
 }  // namespace
 
 void GuardAccessibilityBridge() {
+#ifdef QUENLITH_GUARD_ANSWERS_ATTRIBUTES
   qDBusRegisterMetaType<AttributeSet>();
+#endif
   static BridgeWatcher Watcher;
   QAccessible::installActivationObserver(&Watcher);
   if (QAccessible::isActive()) WrapBridge();

@@ -754,12 +754,18 @@ class UnderAScreenReader : public ::testing::Test {
 TEST_F(UnderAScreenReader, FindsEverySliderNamedAndDescribedWithItsLabelledValue) {
   struct Expected {
     const char* Name;
-    const char* Value;  // as the label shows it at the start
+    const char* Value;      // as the label shows it at the start
+    const char* ValueText;  // what a reader speaks for it
   };
   // In the layout's order, the button between Accel Limit Ref and Initial Vel.
-  const Expected Sliders[] = {{"Pos Gain", "0.40"},         {"Vel Gain", "10.00"},         {"Car Mass", "2000.00"},
-                              {"Ref Pos", "140.00"},        {"Accel Gain", "10.00"},       {"Accel Limit Gain", "50.00"},
-                              {"Accel Limit Ref", "-5.00"}, {"Initial Vel", "100.00"}};
+  const Expected Sliders[] = {{"Pos Gain", "0.40", "0.40 per second"},
+                              {"Vel Gain", "10.00", "10.00 per second"},
+                              {"Car Mass", "2000.00", "2000.00 kilograms"},
+                              {"Ref Pos", "140.00", "140.00 metres"},
+                              {"Accel Gain", "10.00", "10.00 pedal units per metre per second squared"},
+                              {"Accel Limit Gain", "50.00", "50.00"},
+                              {"Accel Limit Ref", "-5.00", "-5.00 metres per second squared"},
+                              {"Initial Vel", "100.00", "100.00 kilometres per hour"}};
   const std::vector<Control> Found = Controls();
   std::vector<const Control*> Tracks;
   const Control* Button = nullptr;
@@ -777,6 +783,13 @@ TEST_F(UnderAScreenReader, FindsEverySliderNamedAndDescribedWithItsLabelledValue
     EXPECT_TRUE(Tracks[i]->Description.contains(QStringLiteral(" to "))) << qPrintable(Tracks[i]->Description);
     ASSERT_TRUE(Tracks[i]->Value.isValid()) << "no value";
     EXPECT_EQ(Spoken(Tracks[i]->Value), QString::fromLatin1(Sliders[i].Value));
+    // The text a reader speaks instead of formatting the number itself.
+    const QDBusMessage Attributes = Reader.Request(Tracks[i]->Ref, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetAttributes"));
+    ASSERT_EQ(Attributes.type(), QDBusMessage::ReplyMessage) << qPrintable(Attributes.errorMessage());
+    ASSERT_EQ(Attributes.signature(), QStringLiteral("a{ss}"));
+    QMap<QString, QString> Set;
+    Attributes.arguments().at(0).value<QDBusArgument>() >> Set;
+    EXPECT_EQ(Set, (QMap<QString, QString>{{QStringLiteral("valuetext"), QString::fromLatin1(Sliders[i].ValueText)}}));
   }
   ASSERT_NE(Button, nullptr);
   EXPECT_EQ(Button->Name, QStringLiteral("Change to Fast Time"));
@@ -1028,7 +1041,7 @@ TEST_F(UnderAScreenReader, ValuesAndTheButtonsNameFollowRealInput) {
   // The key's one move came as one value change of that slider: a reader speaks each. The
   // application's signals keep their order, and the caption's change came after the key's.
   struct Change {
-    QByteArray Path, Property;
+    QByteArray Path, Property, Datum;
   };
   const auto Changes = [&] {
     std::vector<Change> Result;
@@ -1038,16 +1051,21 @@ TEST_F(UnderAScreenReader, ValuesAndTheButtonsNameFollowRealInput) {
       const QByteArray& Line = Lines[i];
       if (!Line.startsWith("signal ") || !Line.contains("member=PropertyChange")) continue;
       const qsizetype PathAt = Line.indexOf("path=") + 5;
-      Change C{Line.mid(PathAt, Line.indexOf(';', PathAt) - PathAt), {}};
+      Change C{Line.mid(PathAt, Line.indexOf(';', PathAt) - PathAt), {}, {}};
+      // The kind, two details, then the datum.
       if (i + 1 < Lines.size()) C.Property = Lines[i + 1].trimmed();
+      if (i + 4 < Lines.size()) C.Datum = Lines[i + 4].simplified();
       Result.push_back(C);
     }
     return Result;
   };
   const QByteArray PosGainPath = PosGainRef->Path.toLatin1(), ButtonPath = ButtonRef->Path.toLatin1();
+  // With the new name, as a reader can speak it (Qt's bridge before 6.8 sends the object too).
   const auto CaptionChangeHeard = [&] {
     for (const Change& C : Changes())
-      if (C.Path == ButtonPath && C.Property == "string \"accessible-name\"") return true;
+      if (C.Path == ButtonPath && C.Property == "string \"accessible-name\"" &&
+          C.Datum == "variant string \"Change to Real Time\"")
+        return true;
     return false;
   };
   PollUntil(
@@ -1057,7 +1075,7 @@ TEST_F(UnderAScreenReader, ValuesAndTheButtonsNameFollowRealInput) {
       },
       10000, 0);
   Stop(Monitor);
-  ASSERT_TRUE(CaptionChangeHeard()) << "no accessible-name change from the button; heard:\n"
+  ASSERT_TRUE(CaptionChangeHeard()) << "no accessible-name change to the new caption from the button; heard:\n"
                                     << Heard.left(4000).toStdString();
   int ValueChanges = 0;
   for (const Change& C : Changes()) {
