@@ -47,8 +47,8 @@ constexpr char SliderProperty[] = "quenlithSlider";
 // Marks the main window for the factory.
 constexpr char WindowProperty[] = "quenlithWindow";
 
-// Qt's own interface for object attributes; where the running Qt has none, the AT-SPI guard
-// answers for ObjectAttributes().
+// Qt's own interface for object attributes, where the running Qt has one. Over AT-SPI the
+// guard gives ObjectAttributes() instead, on every version (AtSpiBridge.h says why).
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
 #define QUENLITH_QT_ATTRIBUTES 1
 using AttributesBase = QAccessibleAttributesInterface;

@@ -32,10 +32,6 @@ const QString BridgePath = QStringLiteral("/org/a11y/atspi/accessible");
 // The bridge names each object by its interface's unique id below BridgePath, and the
 // application "root" there.
 [[maybe_unused]] const QString BridgeRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
-// Qt before 6.8 has no object attributes of its own to give.
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-#define QUENLITH_GUARD_ANSWERS_ATTRIBUTES 1
-#endif
 // Qt's bridge before 6.8 sends an object where a name change should carry the name.
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 #define QUENLITH_SAY_NAME_CHANGES 1
@@ -53,7 +49,6 @@ QString PathOf(QAccessibleInterface* interface) {
 }
 #endif
 
-#ifdef QUENLITH_GUARD_ANSWERS_ATTRIBUTES
 // Null for the root, a path of another form, or an id no interface has (any more).
 QAccessibleInterface* InterfaceAt(const QString& path) {
   if (!path.startsWith(BridgePath + QLatin1Char('/'))) return nullptr;
@@ -61,7 +56,6 @@ QAccessibleInterface* InterfaceAt(const QString& path) {
   const QAccessible::Id Id = path.sliced(BridgePath.size() + 1).toUInt(&Ok);
   return Ok ? QAccessible::accessibleInterface(Id) : nullptr;
 }
-#endif
 
 // The D-Bus signature of a value as it came in a variant.
 QString SignatureOf(const QVariant& value) {
@@ -128,7 +122,7 @@ class RequestGuard final : public QDBusVirtualObject {
                         .arg(Text(Interface->Name), Member, Text(Method->In), message.signature()));
 
     if (Interface->Name == atspi::IntrospectableInterface) return AnswerIntrospect(message, connection);
-#ifdef QUENLITH_GUARD_ANSWERS_ATTRIBUTES
+    // Qt 6.4 has no object attributes; 6.8.2 has them but its bridge answers an empty set.
     if (Interface->Name == atspi::AccessibleInterface && Member == QLatin1String("GetAttributes"))
       if (const QHash<QString, QString> Attributes = ObjectAttributes(InterfaceAt(message.path()));
           !Attributes.isEmpty()) {
@@ -137,7 +131,6 @@ class RequestGuard final : public QDBusVirtualObject {
         connection.send(message.createReply(QVariant::fromValue(Set)));
         return true;
       }
-#endif
     if (Interface->Name == atspi::PropertiesInterface) return HandleProperties(message, connection);
     if (Interface->Name != atspi::AccessibleInterface &&
         !ImplementedBy(message.path(), connection).contains(InterfaceName))
@@ -259,9 +252,7 @@ class BridgeWatcher final : public QAccessible::ActivationObserver {
 }  // namespace
 
 void GuardAccessibilityBridge() {
-#ifdef QUENLITH_GUARD_ANSWERS_ATTRIBUTES
   qDBusRegisterMetaType<AttributeSet>();
-#endif
   static BridgeWatcher Watcher;
   QAccessible::installActivationObserver(&Watcher);
   if (QAccessible::isActive()) WrapBridge();

@@ -21,8 +21,9 @@
 // that lets well-formed requests through costs a bridge that needs none nothing but a lookup.
 
 //
-// Where Qt has no object attributes (before 6.8), the guard answers GetAttributes itself for
-// our objects that have some (ObjectAttributes in Accessibility.h: a slider's "valuetext").
+// The guard answers GetAttributes itself for our objects that have some (ObjectAttributes in
+// Accessibility.h: a slider's "valuetext"): Qt 6.4 has no object attributes, and 6.8.2's bridge
+// answers an empty set for those an object gives through Qt's attributes interface.
 
 class QObject;
 
@@ -31,11 +32,11 @@ namespace quenlith {
 // Call once, after the application object exists.
 void GuardAccessibilityBridge();
 
-// Tells readers that `object`'s accessible name changed, with the new name. Qt's bridge up to
-// 6.7 sends the object itself where AT-SPI expects the name, which a reader cannot speak
-// (Orca 43 logs "bad content sent to speak()" and stays silent on the next change); call it
-// right after each change of name that should be heard. Nothing happens where no reader
-// listens or the running Qt sends the name itself.
+// Tells readers that `object`'s accessible name changed, with the new name. Qt's bridge before
+// 6.8 sends the object itself where AT-SPI expects the name, which a reader cannot speak
+// (Orca 43 logs "bad content sent to speak()" and stays silent on the next change); 6.8.2
+// sends the name. Call it right after each change of name that should be heard; it does
+// nothing where no reader listens or the running Qt sends the name itself.
 void SayNameChanged(QObject* object);
 
 }  // namespace quenlith

@@ -115,13 +115,13 @@ class Orca {
         !H.mkpath(QStringLiteral("cache")))
       return "no settings directories for Orca";
     // A generic module that runs nothing: speech-dispatcher wants an output module and sound,
-    // libao's null driver is the sound.
+    // ALSA's null device is the sound.
     if (!Write(H.filePath(QStringLiteral("config/speech-dispatcher/speechd.conf")),
                "AddModule \"silent\" \"sd_generic\" \"silent.conf\"\nDefaultModule silent\n"
-               "AudioOutputMethod \"libao\"\nLogLevel 1\n") ||
+               "AudioOutputMethod \"alsa\"\nLogLevel 1\n") ||
         !Write(H.filePath(QStringLiteral("config/speech-dispatcher/modules/silent.conf")),
                "GenericExecuteSynth \"true\"\nAddVoice \"en\" \"MALE1\" \"silent\"\n") ||
-        !Write(H.filePath(QStringLiteral(".libao")), "default_driver=null\n") ||
+        !Write(H.filePath(QStringLiteral(".asoundrc")), "pcm.!default { type null }\n") ||
         // Keys are not echoed, so that what is heard is what the program said.
         !Write(H.filePath(QStringLiteral("data/orca/user-settings.conf")),
                R"({"general": {"enableKeyEcho": false}, "pronunciations": {}, "keybindings": {},
@@ -135,7 +135,12 @@ class Orca {
     // The server in the foreground, as a child of the test's (Orca would start one that
     // outlives it); Orca finds it by its socket in the runtime directory.
     Speech.setProcessEnvironment(session);
-    Speech.setChildProcessModifier(DieWithParent);
+    // In a session of its own: speech-dispatcher 0.12 ends an utterance cut short by killing
+    // its module's process group, which would take the test's with it.
+    Speech.setChildProcessModifier([] {
+      DieWithParent();
+      ::setsid();
+    });
     Speech.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     Speech.start(QStringLiteral("speech-dispatcher"), {QStringLiteral("--run-single"), QStringLiteral("--timeout"),
                                                        QStringLiteral("0")});
@@ -183,11 +188,17 @@ QString InLocale(const char* text, QChar point) {
   return Result;
 }
 
-// One thing Orca should say: the whole utterance, or one that starts and ends so (a control
-// announced on focus: its name, then the role in Orca's words, then the value).
+// One thing Orca should say.
 struct Heard {
-  const char* Start;
-  const char* End = nullptr;  // null: Start is the whole utterance
+  enum Kind {
+    Whole,    // this utterance: a value after a key
+    Control,  // a control reached by Tab: its name, the role in Orca's words, then the value
+              // (and what else Orca adds: Orca 48 a percentage of its own)
+    Caption,  // the button's new name, alone (Orca 43) or with its role (Orca 48)
+  };
+  Kind What;
+  const char* Text;
+  const char* Value = nullptr;  // of a Control
 };
 
 // The keys pressed, one after another, and what Orca should say after each.
@@ -229,32 +240,37 @@ TEST_P(HeardThroughOrca, EachKeyIsHeardAsTheNewValueOrCaption) {
   Failed = Program.Start();
   ASSERT_TRUE(Failed.empty()) << Failed;
 
+  const auto Focus = [](const char* name, const char* value) { return Heard{Heard::Control, name, value}; };
+  // A value after a key, or a description after its control.
+  const auto Says = [](const char* text) { return Heard{Heard::Whole, text}; };
+  const auto Caption = [](const char* text) { return Heard{Heard::Caption, text}; };
   const std::vector<Step> Steps = {
       // The window opens with Pos Gain focused.
-      {nullptr, {{"Pos Gain ", " 0.40 per second."}, {"Position loop gain, 0.13 to 1.00 per second."}}},
-      {"Right", {{"0.40 per second"}}},  // 0.401, written as the label writes it
-      {"Prior", {{"0.41 per second"}}},
-      {"Tab", {{"Vel Gain ", " 10.00 per second."}, {"Velocity loop gain, 0.00 to 10.00 per second."}}},
-      {"Left", {{"9.99 per second"}}},
-      {"Tab", {{"Car Mass ", " 2000.00 kilograms."}, {"Mass of the car, 500.00 to 5000.00 kilograms."}}},
-      {"End", {{"5000.00 kilograms"}}},
-      {"Tab", {{"Ref Pos ", " 140.00 metres."}, {"Distance to the stop, 75.00 to 175.00 metres."}}},
+      {nullptr, {Focus("Pos Gain", "0.40 per second"), Says("Position loop gain, 0.13 to 1.00 per second.")}},
+      {"Right", {Says("0.40 per second")}},  // 0.401, written as the label writes it
+      {"Prior", {Says("0.41 per second")}},
+      {"Tab", {Focus("Vel Gain", "10.00 per second"), Says("Velocity loop gain, 0.00 to 10.00 per second.")}},
+      {"Left", {Says("9.99 per second")}},
+      {"Tab", {Focus("Car Mass", "2000.00 kilograms"), Says("Mass of the car, 500.00 to 5000.00 kilograms.")}},
+      {"End", {Says("5000.00 kilograms")}},
+      {"Tab", {Focus("Ref Pos", "140.00 metres"), Says("Distance to the stop, 75.00 to 175.00 metres.")}},
       {"Tab",
-       {{"Accel Gain ", " 10.00 pedal units per metre per second squared."},
-        {"Acceleration loop gain, 0.00 to 10.00 pedal units per metre per second squared."}}},
-      {"Tab", {{"Accel Limit Gain ", " 50.00."}, {"Weight of the deceleration beyond the limit, 0.00 to 100.00."}}},
-      {"Home", {{"0.00"}}},
+       {Focus("Accel Gain", "10.00 pedal units per metre per second squared"),
+        Says("Acceleration loop gain, 0.00 to 10.00 pedal units per metre per second squared.")}},
       {"Tab",
-       {{"Accel Limit Ref ", " -5.00 metres per second squared."},
-        {"Deceleration limit, from 0.00 down to -10.00 metres per second squared."}}},
-      {"Right", {{"-5.10 metres per second squared"}}},
-      {"Tab", {{"Change to Fast Time ", "."}}},
-      {"space", {{"Change to Real Time"}}},
-      {"space", {{"Change to Fast Time"}}},
-      {"space", {{"Change to Real Time"}}},
+       {Focus("Accel Limit Gain", "50.00"), Says("Weight of the deceleration beyond the limit, 0.00 to 100.00.")}},
+      {"Home", {Says("0.00")}},
       {"Tab",
-       {{"Initial Vel ", " 100.00 kilometres per hour."},
-        {"Speed at the start of each run, 0.00 to 150.00 kilometres per hour."}}},
+       {Focus("Accel Limit Ref", "-5.00 metres per second squared"),
+        Says("Deceleration limit, from 0.00 down to -10.00 metres per second squared.")}},
+      {"Right", {Says("-5.10 metres per second squared")}},
+      {"Tab", {Focus("Change to Fast Time", nullptr)}},
+      {"space", {Caption("Change to Real Time")}},
+      {"space", {Caption("Change to Fast Time")}},
+      {"space", {Caption("Change to Real Time")}},
+      {"Tab",
+       {Focus("Initial Vel", "100.00 kilometres per hour"),
+        Says("Speed at the start of each run, 0.00 to 150.00 kilometres per hour.")}},
   };
 
   // Only utterances with a number or a caption in them: Orca's own words (that it is on, the
@@ -263,10 +279,22 @@ TEST_P(HeardThroughOrca, EachKeyIsHeardAsTheNewValueOrCaption) {
     return said.contains(QRegularExpression(QStringLiteral("\\d"))) || said.contains(QStringLiteral("Change to"));
   };
   const auto Matches = [&](const QString& said, const Heard& h) {
-    const QString Start = InLocale(h.Start, C.Point);
-    if (!h.End) return said == Start;
-    return said.startsWith(Start) && said.endsWith(InLocale(h.End, C.Point)) &&
-           said.size() > Start.size() + static_cast<qsizetype>(std::strlen(h.End));
+    const QString Text = InLocale(h.Text, C.Point);
+    switch (h.What) {
+      case Heard::Whole:
+        return said == Text;
+      case Heard::Control:
+        return said.startsWith(Text + QLatin1Char(' ')) &&
+               (!h.Value || said.contains(QLatin1Char(' ') + InLocale(h.Value, C.Point)));
+      case Heard::Caption:
+        return said == Text || said.startsWith(Text + QLatin1Char(' '));
+    }
+    return false;
+  };
+  const auto Described = [&](const Heard& h) {
+    return InLocale(h.Text, C.Point).toStdString() +
+           (h.Value ? " ... " + InLocale(h.Value, C.Point).toStdString() : std::string()) +
+           (h.What == Heard::Whole ? "" : " ...");
   };
   std::size_t Checked = 0;  // of our utterances, those already matched
   for (const Step& S : Steps) {
@@ -292,8 +320,7 @@ TEST_P(HeardThroughOrca, EachKeyIsHeardAsTheNewValueOrCaption) {
                             }();
     for (std::size_t i = 0; i < S.Says.size(); ++i)
       EXPECT_TRUE(Matches(Fresh[i], S.Says[i]))
-          << "heard '" << Fresh[i].toStdString() << "' where '" << InLocale(S.Says[i].Start, C.Point).toStdString()
-          << (S.Says[i].End ? "..." + InLocale(S.Says[i].End, C.Point).toStdString() : std::string()) << "' belonged";
+          << "heard '" << Fresh[i].toStdString() << "' where '" << Described(S.Says[i]) << "' belonged";
     Checked += S.Says.size();
   }
 
