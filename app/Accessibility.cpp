@@ -2,10 +2,10 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
-#include <QtGlobal>
 #include <QAccessibleWidget>
 #include <QSlider>
 #include <QVariant>
+#include <QtGlobal>
 #include <algorithm>
 #include <array>
 #include <cmath>

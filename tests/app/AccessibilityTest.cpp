@@ -48,11 +48,14 @@ TEST_F(AccessibilityTest, EverySliderIsNamedDescribedAndReadsItsLabelledValue) {
     double Current, Minimum, Maximum, Step;
   };
   const Case Cases[] = {
-      {Slider::pgain, "Pos Gain", "Position loop gain, 0.13 to 1.00 per second", "0.40 per second", 0.4, 0.125, 1.0, 0.001},
-      {Slider::Vgain, "Vel Gain", "Velocity loop gain, 0.00 to 10.00 per second", "10.00 per second", 10.0, 0.0, 10.0, 0.01},
-      {Slider::Cmass, "Car Mass", "Mass of the car, 500.00 to 5000.00 kilograms", "2000.00 kilograms", 2000.0, 500.0, 5000.0,
+      {Slider::pgain, "Pos Gain", "Position loop gain, 0.13 to 1.00 per second", "0.40 per second", 0.4, 0.125, 1.0,
+       0.001},
+      {Slider::Vgain, "Vel Gain", "Velocity loop gain, 0.00 to 10.00 per second", "10.00 per second", 10.0, 0.0, 10.0,
+       0.01},
+      {Slider::Cmass, "Car Mass", "Mass of the car, 500.00 to 5000.00 kilograms", "2000.00 kilograms", 2000.0, 500.0,
+       5000.0, 1.0},
+      {Slider::SetPos, "Ref Pos", "Distance to the stop, 75.00 to 175.00 metres", "140.00 metres", 140.0, 75.0, 175.0,
        1.0},
-      {Slider::SetPos, "Ref Pos", "Distance to the stop, 75.00 to 175.00 metres", "140.00 metres", 140.0, 75.0, 175.0, 1.0},
       {Slider::AGain, "Accel Gain", "Acceleration loop gain, 0.00 to 10.00 pedal units per metre per second squared",
        "10.00 pedal units per metre per second squared", 10.0, 0.0, 10.0, 0.01},
       {Slider::SetAcLimGain, "Accel Limit Gain", "Weight of the deceleration beyond the limit, 0.00 to 100.00", "50.00",

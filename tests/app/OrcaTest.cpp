@@ -2,19 +2,18 @@
 // the test's own under openbox, speaking through speech-dispatcher on a silent output module,
 // in the C locale and in a comma-decimal one. What Orca says is read from its debug log, which
 // records each utterance as a "SPEECH OUTPUT" line; keys come from xdotool, as a user's do.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -142,10 +141,11 @@ class Orca {
       ::setsid();
     });
     Speech.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    Speech.start(QStringLiteral("speech-dispatcher"), {QStringLiteral("--run-single"), QStringLiteral("--timeout"),
-                                                       QStringLiteral("0")});
+    Speech.start(QStringLiteral("speech-dispatcher"),
+                 {QStringLiteral("--run-single"), QStringLiteral("--timeout"), QStringLiteral("0")});
     if (!Speech.waitForStarted(5000)) return "speech-dispatcher did not start";
-    const QString Socket = session.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/speech-dispatcher/speechd.sock");
+    const QString Socket =
+        session.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/speech-dispatcher/speechd.sock");
     if (!PollUntil([&] { return QFile::exists(Socket) || Speech.state() != QProcess::Running; }, 20000) ||
         Speech.state() != QProcess::Running)
       return "speech-dispatcher made no socket at " + Socket.toStdString();
@@ -157,8 +157,8 @@ class Orca {
     Reader.start(QStringLiteral("orca"), {QStringLiteral("--replace"), QStringLiteral("--debug-file=") + Log.Path});
     if (!Reader.waitForStarted(5000)) return "Orca did not start";
     // Up when it has said it is ("Screen reader on", in the locale's words).
-    const bool Up = PollUntil(
-        [&] { return !Utterances(Log.Contents()).empty() || Reader.state() != QProcess::Running; }, 60000);
+    const bool Up =
+        PollUntil([&] { return !Utterances(Log.Contents()).empty() || Reader.state() != QProcess::Running; }, 60000);
     if (Reader.state() != QProcess::Running) return "Orca ended, exit code " + std::to_string(Reader.exitCode());
     if (!Up) return "Orca said nothing within 60 s";
     return {};

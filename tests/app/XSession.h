@@ -1,6 +1,8 @@
 #pragma once
 // The program on an X server of the test's own, bare or under a window manager, for the
 // real-window suites: the server, its tools, and one run of the program with its window.
+#include <xcb/xcb.h>
+
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
@@ -8,8 +10,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <csignal>
 #include <functional>
@@ -37,9 +37,10 @@ class XServer {
     // -noreset: an X server resets when its last client leaves, and refuses connections while
     // it does; with the test's tools coming and going before the program is up, a program
     // started then was refused ("cannot connect to the X display").
-    Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("%1x%2x%3").arg(width).arg(height).arg(depth),
-                                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    Server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("%1x%2x%3").arg(width).arg(height).arg(depth), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!Server.waitForStarted(5000)) return "Xvfb did not start";
     const QString Number = FirstLine(Server);
     if (Number.isEmpty()) return "Xvfb gave no display";
@@ -62,9 +63,11 @@ class XServer {
       const std::string Name = windowManager;
       // A home of its own, so that no one's settings come in; fluxbox's default style would
       // run its wallpaper setter, which puts a message window over ours.
-      if (!ManagerHome.isValid() || !QDir(ManagerHome.path()).mkpath(QStringLiteral(".fluxbox"))) return "no home for " + Name;
+      if (!ManagerHome.isValid() || !QDir(ManagerHome.path()).mkpath(QStringLiteral(".fluxbox")))
+        return "no home for " + Name;
       QFile Overlay(ManagerHome.filePath(QStringLiteral(".fluxbox/overlay")));
-      if (!Overlay.open(QIODevice::WriteOnly) || Overlay.write("background: none\n") < 0) return "no style overlay for " + Name;
+      if (!Overlay.open(QIODevice::WriteOnly) || Overlay.write("background: none\n") < 0)
+        return "no style overlay for " + Name;
       Overlay.close();
       QProcessEnvironment ManagerEnvironment = Environment;
       ManagerEnvironment.insert(QStringLiteral("HOME"), ManagerHome.path());
@@ -77,7 +80,10 @@ class XServer {
       const auto Ended = [&] { return Manager.state() == QProcess::NotRunning; };
       // Generous: on a loaded machine (a sanitizer build beside it) the manager starts slowly.
       const bool Announced = PollUntil(
-          [&] { return Ended() || Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, 30000);
+          [&] {
+            return Ended() || Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+          },
+          30000);
       if (Ended()) return Name + " ended before it took the screen, exit code " + std::to_string(Manager.exitCode());
       if (!Announced) return Name + " did not take the screen";
       // Announced is not yet managing: openbox can pass over a window mapped right after it
@@ -114,7 +120,8 @@ class XServer {
 
   // The server stopped as a hung one is: it reads and answers nothing until thawed.
   void Freeze() {
-    if (Server.state() == QProcess::Running && ::kill(static_cast<pid_t>(Server.processId()), SIGSTOP) == 0) Frozen = true;
+    if (Server.state() == QProcess::Running && ::kill(static_cast<pid_t>(Server.processId()), SIGSTOP) == 0)
+      Frozen = true;
   }
   void Thaw() {
     if (Frozen) ::kill(static_cast<pid_t>(Server.processId()), SIGCONT);
@@ -129,14 +136,17 @@ class XServer {
     QProcess Probe;
     Probe.setProcessEnvironment(Environment);
     Probe.setChildProcessModifier(DieWithParent);
-    Probe.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("quenlith-probe"), QStringLiteral("probe")});
+    Probe.start(QStringLiteral("xmessage"),
+                {QStringLiteral("-name"), QStringLiteral("quenlith-probe"), QStringLiteral("probe")});
     if (!Probe.waitForStarted(5000)) return false;
     bool Managed = false;
     PollUntil(
         [&] {
-          const QString Id = Tool("xdotool", {"search", "--classname", "quenlith-probe"}).section(QLatin1Char('\n'), 0, 0);
-          Managed = !Id.isEmpty() &&
-                    Tool("xprop", {QStringLiteral("-id"), Id, QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal"));
+          const QString Id =
+              Tool("xdotool", {"search", "--classname", "quenlith-probe"}).section(QLatin1Char('\n'), 0, 0);
+          Managed =
+              !Id.isEmpty() &&
+              Tool("xprop", {QStringLiteral("-id"), Id, QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal"));
           return Managed || Probe.state() != QProcess::Running;
         },
         5000, 20);
@@ -168,9 +178,10 @@ class ProgramRun {
     // goes away beneath it (a frame the manager is taking down, say) ends it with an X error.
     PollUntil(
         [&] {
-          WindowId = X.Tool("xdotool", {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                        Pid, QStringLiteral("--name"), QStringLiteral("^FQuenlith$")})
-                         .section('\n', 0, 0);
+          WindowId =
+              X.Tool("xdotool", {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                 Pid, QStringLiteral("--name"), QStringLiteral("^FQuenlith$")})
+                  .section('\n', 0, 0);
           // waitForFinished(0) reaps an ending at once: without an event loop QProcess would
           // not learn of it, and the wait would run its course over a dead program.
           return !WindowId.isEmpty() || Program.waitForFinished(0) || Program.state() != QProcess::Running;
@@ -182,16 +193,17 @@ class ProgramRun {
       std::string Failed =
           "no window titled FQuenlith within 20 s; the program said: " + Program.readAllStandardError().toStdString();
       if (Program.state() != QProcess::Running)
-        Failed.append(Program.exitStatus() == QProcess::CrashExit ? "\nit was ended by a signal"
-                                                                  : "\nit ended with exit code ")
+        Failed
+            .append(Program.exitStatus() == QProcess::CrashExit ? "\nit was ended by a signal"
+                                                                : "\nit ended with exit code ")
             .append(Program.exitStatus() == QProcess::CrashExit ? "" : std::to_string(Program.exitCode()));
       // Where a start hangs, where each thread waits, for whoever reads the failure.
       if (Program.state() == QProcess::Running) {
         QProcess Debugger;
         Debugger.setChildProcessModifier(DieWithParent);
         Debugger.setProcessChannelMode(QProcess::MergedChannels);
-        Debugger.start(QStringLiteral("gdb"), {QStringLiteral("-p"), Pid, QStringLiteral("-batch"), QStringLiteral("-ex"),
-                                               QStringLiteral("thread apply all bt 30")});
+        Debugger.start(QStringLiteral("gdb"), {QStringLiteral("-p"), Pid, QStringLiteral("-batch"),
+                                               QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30")});
         if (Debugger.waitForFinished(30000))
           Failed.append("\nits threads:\n").append(Debugger.readAllStandardOutput().toStdString());
         else
