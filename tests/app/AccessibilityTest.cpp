@@ -34,8 +34,9 @@ void ExpectSpoken(QAccessibleInterface* slider, const char* spoken) {
   QAccessibleAttributesInterface* Attributes = slider->attributesInterface();
   ASSERT_NE(Attributes, nullptr);
   EXPECT_EQ(Attributes->attributeKeys(), QList<QAccessible::Attribute>{QAccessible::Attribute::Custom});
-  EXPECT_EQ(Attributes->attributeValue(QAccessible::Attribute::Custom).value<QHash<QString, QString>>(),
-            (QHash<QString, QString>{{QStringLiteral("valuetext"), Expected}}));
+  using Texts = QHash<QString, QString>;
+  const Texts Custom = Attributes->attributeValue(QAccessible::Attribute::Custom).value<Texts>();
+  EXPECT_EQ(Custom, Texts({{QStringLiteral("valuetext"), Expected}}));
 #endif
 }
 
