@@ -102,7 +102,12 @@ std::vector<QString> Utterances(const std::string& log) {
 class Orca {
  public:
   ~Orca() {
-    Stop(Reader);
+    // Killed outright: Orca 48's SIGTERM handler writes to the log from inside a write and
+    // raises (a reentrant call), and nothing of its shutdown is needed here.
+    if (Reader.state() != QProcess::NotRunning) {
+      Reader.kill();
+      Reader.waitForFinished(5000);
+    }
     Stop(Speech);
   }
 
