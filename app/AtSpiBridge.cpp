@@ -29,13 +29,14 @@ namespace {
 // Where Qt's bridge connects and registers (src/gui/accessible/linux in Qt).
 const QString BridgeConnection = QStringLiteral("a11y");
 const QString BridgePath = QStringLiteral("/org/a11y/atspi/accessible");
-// The bridge names each object by its interface's unique id below BridgePath, and the
-// application "root" there.
-[[maybe_unused]] const QString BridgeRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
+// The bridge names each object by its interface's unique id below BridgePath.
 // Qt's bridge before 6.8 sends an object where a name change should carry the name.
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 #define QUENLITH_SAY_NAME_CHANGES 1
+// The application, as the bridge names it in each event.
+const QString BridgeRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
 #endif
+// GetAttributes' answer, a{ss}.
 using AttributeSet = QMap<QString, QString>;
 // A call to the program's own objects is answered in the call itself (QtDBus's local loop);
 // the bound only keeps a bridge that never answers from holding the guard for ever.
@@ -85,7 +86,8 @@ QString Describe(const atspi::Interface& interface) {
 // interface table: the bridge reads the arguments a method should have without looking
 // whether they came, and a request short of one ends the program. What does not fit gets an
 // error reply; introspection and GetAll, which the bridge cannot answer safely, are answered
-// here from the table and from the bridge's own answers to well-formed calls.
+// here from the table and from the bridge's own answers to well-formed calls, and our
+// objects' attributes from ObjectAttributes().
 class RequestGuard final : public QDBusVirtualObject {
  public:
   RequestGuard(QDBusVirtualObject* bridge, const QDBusConnection& connection)
@@ -122,15 +124,9 @@ class RequestGuard final : public QDBusVirtualObject {
                         .arg(Text(Interface->Name), Member, Text(Method->In), message.signature()));
 
     if (Interface->Name == atspi::IntrospectableInterface) return AnswerIntrospect(message, connection);
-    // Qt 6.4 has no object attributes; 6.8.2 has them but its bridge answers an empty set.
-    if (Interface->Name == atspi::AccessibleInterface && Member == QLatin1String("GetAttributes"))
-      if (const QHash<QString, QString> Attributes = ObjectAttributes(InterfaceAt(message.path()));
-          !Attributes.isEmpty()) {
-        AttributeSet Set;
-        for (auto A = Attributes.cbegin(); A != Attributes.cend(); ++A) Set.insert(A.key(), A.value());
-        connection.send(message.createReply(QVariant::fromValue(Set)));
-        return true;
-      }
+    if (Interface->Name == atspi::AccessibleInterface && Member == QLatin1String("GetAttributes") &&
+        AnswerAttributes(message, connection))
+      return true;
     if (Interface->Name == atspi::PropertiesInterface) return HandleProperties(message, connection);
     if (Interface->Name != atspi::AccessibleInterface &&
         !ImplementedBy(message.path(), connection).contains(InterfaceName))
@@ -161,6 +157,18 @@ class RequestGuard final : public QDBusVirtualObject {
     const QDBusMessage Answer = AskOwn(connection, path, atspi::AccessibleInterface, "GetInterfaces");
     if (Answer.type() != QDBusMessage::ReplyMessage || Answer.arguments().isEmpty()) return {};
     return Answer.arguments().at(0).toStringList();
+  }
+
+  // Our objects' attributes, where they have any: Qt 6.4 has no object attributes, and 6.8.2's
+  // bridge answers an empty set for those an object gives through Qt's attributes interface.
+  // False for any other object, which the bridge answers.
+  static bool AnswerAttributes(const QDBusMessage& message, const QDBusConnection& connection) {
+    const QHash<QString, QString> Attributes = ObjectAttributes(InterfaceAt(message.path()));
+    if (Attributes.isEmpty()) return false;
+    AttributeSet Set;
+    for (auto A = Attributes.cbegin(); A != Attributes.cend(); ++A) Set.insert(A.key(), A.value());
+    connection.send(message.createReply(QVariant::fromValue(Set)));
+    return true;
   }
 
   static bool AnswerIntrospect(const QDBusMessage& message, const QDBusConnection& connection) {
