@@ -18,9 +18,8 @@ packages=(
   locales
   # A private session bus and the accessibility bus and registry that a screen reader reads.
   dbus at-spi2-core
-  # The screen reader the spoken-output test runs, the speech server it talks to, and the
-  # null sound driver that server's silent module plays into.
-  orca speech-dispatcher libao4
+  # The screen reader the spoken-output test runs, and the speech server it talks to.
+  orca speech-dispatcher
   # The icons, the checks of the desktop files, and the Debian package and its checks.
   librsvg2-bin desktop-file-utils appstream
   dpkg-dev file lintian
