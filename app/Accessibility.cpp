@@ -183,10 +183,6 @@ double ParameterAt(Slider slider, int position) {
   return detail::LabelOf(slider).Derive(position, LayoutOf(slider).Max);
 }
 
-QString LabelledValue(Slider slider, int position) {
-  return ToQString(detail::LabelNumber(ParameterAt(slider, position)));
-}
-
 QString SpokenValue(Slider slider, int position) {
   std::string Text = detail::LabelNumber(ParameterAt(slider, position));
   AppendUnit(Text, slider);

@@ -27,10 +27,9 @@ QString AccessibleName(Slider slider);
 // parameter falls as the slider moves right.
 QString AccessibleDescription(Slider slider);
 
-// The parameter a slider position stands for, its text as the label writes it ("0.40"), and
-// what a reader speaks for it ("0.40 per second").
+// The parameter a slider position stands for, and what a reader speaks for it: the label's
+// number with the unit ("0.40 per second").
 double ParameterAt(Slider slider, int position);
-QString LabelledValue(Slider slider, int position);
 QString SpokenValue(Slider slider, int position);
 
 // The AT-SPI object attributes of one of our accessible objects: a slider's "valuetext", the

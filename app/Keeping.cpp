@@ -19,6 +19,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -45,6 +46,19 @@ QString WriteWhole(const QString& path, const std::function<bool(QSaveFile&)>& f
 namespace {
 
 bool WriteAll(QSaveFile& file, const char* data, qint64 size) { return file.write(data, size) == size; }
+
+// `work` on the thread pool, then `then` with what it gave back on the main thread, unless
+// `owner` is gone by then: only there can that be asked.
+template <class Work, class Then>
+void Beside(QObject* owner, Work work, Then then) {
+  QThreadPool::globalInstance()->start([Owner = QPointer<QObject>(owner), work, then] {
+    auto Result = work();
+    // Moved, so that what the work made has no second reference left on this thread.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [Owner, then, Result = std::move(Result)]() mutable {
+      if (Owner) then(std::move(Result));
+    });
+  });
+}
 
 // The user's folder of that kind, or home where there is none yet.
 QString Folder(QStandardPaths::StandardLocation kind) {
@@ -93,22 +107,22 @@ Keeping::Keeping(QWidget& window, std::function<QImage()> picture, const SweepRe
     // Encoded beside the ticks; the clipboard gets PNG bytes, so that no paste asks the main
     // thread to convert.
     WithPicture([this](const QImage& image) {
-      QPointer<Keeping> Self(this);
-      QThreadPool::globalInstance()->start([Self, image] {
-        QByteArray Png;
-        QBuffer Buffer(&Png);
-        const bool Encoded = Buffer.open(QIODevice::WriteOnly) && QImageWriter(&Buffer, "png").write(image);
-        // Back on the main thread, where alone Self can be asked whether the window is still there.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [Self, Png, Encoded] {
-          if (!Self) return;
-          if (Encoded) {
-            auto* Data = new QMimeData;
-            Data->setData(QStringLiteral("image/png"), Png);
-            QGuiApplication::clipboard()->setMimeData(Data);
-          }
-          Self->Report(QString(), Encoded ? QString() : QStringLiteral("the picture could not be encoded"));
-        });
-      });
+      Beside(
+          this,
+          [image]() -> std::optional<QByteArray> {
+            QByteArray Png;
+            QBuffer Buffer(&Png);
+            if (!Buffer.open(QIODevice::WriteOnly) || !QImageWriter(&Buffer, "png").write(image)) return {};
+            return Png;
+          },
+          [this](std::optional<QByteArray> Png) {
+            if (Png) {
+              auto* Data = new QMimeData;
+              Data->setData(QStringLiteral("image/png"), *Png);
+              QGuiApplication::clipboard()->setMimeData(Data);
+            }
+            Report(QString(), Png ? QString() : QStringLiteral("the picture could not be encoded"));
+          });
     });
   });
   connect(Save, &QAction::triggered, this, [this] {
@@ -137,17 +151,18 @@ void Keeping::WithPicture(const std::function<void(const QImage&)>& use, bool ma
   } else if (!Free) {
     // A new buffer of megabytes costs a page fault for every 4 kB where it is first written:
     // tens of milliseconds, made on another thread, and the picture taken when it arrives.
-    QPointer<Keeping> Self(this);
-    QThreadPool::globalInstance()->start([Self, Size = Now.size(), Format = Now.format(), use] {
-      QImage Fresh(Size, Format);
-      Fresh.fill(0);
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [Self, Fresh = std::move(Fresh), use]() mutable {
-        if (!Self) return;
-        // Moved, so that the buffer's one reference is the kept one.
-        Self->Kept = std::move(Fresh);
-        Self->WithPicture(use, true);
-      });
-    });
+    Beside(
+        this,
+        [Size = Now.size(), Format = Now.format()] {
+          QImage Fresh(Size, Format);
+          Fresh.fill(0);
+          return Fresh;
+        },
+        [this, use](QImage Fresh) {
+          // Moved, so that the buffer's one reference is the kept one.
+          Kept = std::move(Fresh);
+          WithPicture(use, true);
+        });
     return;
   }
   const Clock::time_point Start = Clock::now();
@@ -178,15 +193,10 @@ void Keeping::AskAndWrite(Asking& ask, const QString& title, const QString& fold
     ask.Dialog = new QFileDialog(&Window, title, folder, filter);
     ask.Dialog->setAcceptMode(QFileDialog::AcceptSave);
     ask.Dialog->setDefaultSuffix(extension);
-    QPointer<Keeping> Self(this);
-    connect(ask.Dialog, &QFileDialog::fileSelected, this, [Self, &ask](const QString& path) {
-      QThreadPool::globalInstance()->start([Self, write = ask.Write, path] {
-        const QString Failure = write(path);
-        // Back on the main thread, where alone Self can be asked whether the window is still there.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [Self, path, Failure] {
-          if (Self) Self->Report(path, Failure);
-        });
-      });
+    connect(ask.Dialog, &QFileDialog::fileSelected, this, [this, &ask](const QString& path) {
+      Beside(
+          this, [write = ask.Write, path] { return write(path); },
+          [this, path](const QString& failure) { Report(path, failure); });
     });
   }
   ask.Dialog->selectFile(ProposedName(QDateTime::currentDateTime(), extension));

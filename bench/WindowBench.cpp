@@ -105,6 +105,16 @@ class PaintCounter : public QObject {
   const QPaintDevice* LastInto = nullptr;
 };
 
+// Real time's pace, and a tick's period at it.
+constexpr double RealTimeTicksPerSecond = 340;
+constexpr double RealTimePeriodUs = 1e6 / RealTimeTicksPerSecond;
+
+// The gaps between tick starts more than 1 ms longer than the period.
+double LateGaps(const std::vector<double>& gapsUs) {
+  return static_cast<double>(
+      std::count_if(gapsUs.begin(), gapsUs.end(), [](double g) { return g > RealTimePeriodUs + 1000; }));
+}
+
 struct SweepEnd {
   Clock::time_point At;
   long Ticks;
@@ -143,6 +153,13 @@ class Driver {
     QEventLoop loop;
     QTimer::singleShot(span, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+  }
+
+  // Records the ticks' starts from now on, none of before.
+  void RecordFromNow() {
+    Starts.clear();
+    Starts.reserve(8000);
+    RecordStarts = true;
   }
 
   // The start-to-start gaps of the ticks recorded, in microseconds.
@@ -387,9 +404,7 @@ void BM_RealTime(benchmark::State& state) {
   if (!ShowAndTick(window, driver, state)) return;
   driver.For(1000ms);
   for (auto _ : state) {
-    driver.Starts.clear();
-    driver.Starts.reserve(8000);
-    driver.RecordStarts = true;
+    driver.RecordFromNow();
     const long ticksBefore = window.Stats().Ticks;
     const long paintsBefore = paints.Paints;
     const long otherBufferBefore = paints.IntoAnotherBuffer;
@@ -404,10 +419,8 @@ void BM_RealTime(benchmark::State& state) {
     const double wall = Seconds(wallAfter - wallBefore);
     state.SetIterationTime(wall);
 
-    constexpr double PeriodUs = 1e6 / 340;
     const std::vector<double> gapsUs = driver.GapsUs();
-    const auto late = std::count_if(gapsUs.begin(), gapsUs.end(), [](double g) { return g > PeriodUs + 1000; });
-    const auto early = std::count_if(gapsUs.begin(), gapsUs.end(), [](double g) { return g < PeriodUs; });
+    const auto early = std::count_if(gapsUs.begin(), gapsUs.end(), [](double g) { return g < RealTimePeriodUs; });
     state.counters["ticks_per_s"] = static_cast<double>(window.Stats().Ticks - ticksBefore) / wall;
     state.counters["cpu_pct"] = 100 * cpu / wall;
     state.counters["paints_per_s"] = static_cast<double>(paints.Paints - paintsBefore) / wall;
@@ -419,7 +432,7 @@ void BM_RealTime(benchmark::State& state) {
     state.counters["gap_median_us"] = Quantile(gapsUs, 0.5);
     state.counters["gap_p99_us"] = Quantile(gapsUs, 0.99);
     state.counters["gap_max_us"] = Quantile(gapsUs, 1.0);
-    state.counters["gaps_over_1ms_late"] = static_cast<double>(late);
+    state.counters["gaps_over_1ms_late"] = LateGaps(gapsUs);
     state.counters["gaps_short"] = static_cast<double>(early);
   }
 }
@@ -450,9 +463,7 @@ void BM_RealTimeKeeping(benchmark::State& state) {
   };
   QAction* const actions[] = {keep.CopyPicture(), keep.SavePicture(), keep.ExportSweepData()};
   for (auto _ : state) {
-    driver.Starts.clear();
-    driver.Starts.reserve(8000);
-    driver.RecordStarts = true;
+    driver.RecordFromNow();
     const long ticksBefore = window.Stats().Ticks;
     const Clock::time_point wallBefore = Clock::now();
     int pressed = 0;
@@ -495,15 +506,14 @@ void BM_RealTimeKeeping(benchmark::State& state) {
     driver.RecordStarts = false;
     const double wall = Seconds(wallAfter - wallBefore);
     state.SetIterationTime(wall);
-    constexpr double PeriodUs = 1e6 / 340;
     const std::vector<double> gapsUs = driver.GapsUs();
     state.counters["presses"] = pressed;
     state.counters["failed"] = failed;
     state.counters["ticks_per_s"] = static_cast<double>(window.Stats().Ticks - ticksBefore) / wall;
-    state.counters["ticks_short"] = 340 * wall - static_cast<double>(window.Stats().Ticks - ticksBefore);
+    state.counters["ticks_short"] =
+        RealTimeTicksPerSecond * wall - static_cast<double>(window.Stats().Ticks - ticksBefore);
     state.counters["gap_max_us"] = Quantile(gapsUs, 1.0);
-    state.counters["gaps_over_period_plus_1ms"] = static_cast<double>(
-        std::count_if(gapsUs.begin(), gapsUs.end(), [](double g) { return g > PeriodUs + 1000; }));
+    state.counters["gaps_over_period_plus_1ms"] = LateGaps(gapsUs);
     state.counters["press_max_ms"] = Quantile(pressMs, 1.0);
     state.counters["take_max_ms"] = Quantile(takeMs, 1.0);
     state.counters["take_median_ms"] = Quantile(takeMs, 0.5);
