@@ -2,19 +2,19 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QSaveFile>
 #include <QStringList>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
-#include "Keeping.h"
 #include "ParameterLabels.h"
 #include "QtText.h"
 #include "SliderSettings.h"
 #include "Sweep.h"
+#include "WriteOut.h"
 
 namespace quenlith {
 
@@ -45,18 +45,12 @@ int Refuse(const QString& why) {
   return 2;
 }
 
-// A count option's value within [low, high], or none.
-std::optional<int> Count(const QString& text, int low, int high) {
-  bool Read = false;
-  const int Value = text.toInt(&Read);
-  if (!Read || Value < low || Value > high) return std::nullopt;
-  return Value;
-}
+// `text` quoted for a refusal, cut short.
+QString Quote(const QString& text) { return QString::fromStdString(Quoted(text.toStdString())); }
 
-// The sweeps to standard output, or to `path` through a file beside it that takes its name only
-// once it is whole.
-int WriteSweeps(const SweepRunSettings& settings, const QString& path) {
-  if (path.isEmpty()) {
+// The sweeps to standard output, or written to `path` as any result is kept.
+int WriteSweeps(const SweepRunSettings& settings, const std::optional<QString>& path) {
+  if (!path) {
     const bool Written = RunSweeps(settings, [](std::string_view text) {
       return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     });
@@ -64,13 +58,10 @@ int WriteSweeps(const SweepRunSettings& settings, const QString& path) {
     std::fprintf(stderr, "quenlith: cannot write the sweep to standard output\n");
     return 1;
   }
-  const QString Failed = WriteWhole(path, [&settings](QSaveFile& file) {
-    return RunSweeps(settings, [&file](std::string_view text) {
-      return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-    });
-  });
-  if (Failed.isEmpty()) return 0;
-  std::fprintf(stderr, "quenlith: cannot write '%s': %s\n", qPrintable(path), qPrintable(Failed));
+  const std::string Failed = WriteOut(QFile::encodeName(*path).toStdString(),
+                                      [&settings](const TextSink& sink) { return RunSweeps(settings, sink); });
+  if (Failed.empty()) return 0;
+  std::fprintf(stderr, "quenlith: cannot write %s: %s\n", qPrintable(Quote(*path)), Failed.c_str());
   return 1;
 }
 
@@ -125,8 +116,10 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
   Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   // Parsed without an application object, so that nothing here needs a display.
   if (!Parser.parse(Arguments)) {
-    std::fprintf(stderr, "quenlith: %s\nTry 'quenlith --help'.\n", qPrintable(Parser.errorText()));
-    return 2;
+    // The parser's own words quote an unknown name whole, however long.
+    if (!Parser.unknownOptionNames().isEmpty())
+      return Refuse(QStringLiteral("Unknown option %1").arg(Quote(Parser.unknownOptionNames().first())));
+    return Refuse(Parser.errorText());
   }
   if (Parser.isSet(Help)) {
     // Without an application object the parser does not know the program's name.
@@ -141,7 +134,11 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
     return 0;
   }
   if (!Parser.positionalArguments().isEmpty())
-    return Refuse(QStringLiteral("unexpected argument '%1'").arg(Parser.positionalArguments().first()));
+    return Refuse(QStringLiteral("unexpected argument %1").arg(Quote(Parser.positionalArguments().first())));
+  // Given twice, an option would silently take its last value: a script's slip.
+  for (const QString& Name : Parser.optionNames())
+    if (Parser.values(Name).size() > 1)
+      return Refuse(QStringLiteral("--%1 is given more than once; give it once").arg(Name));
 
   // The sweep's settings mean nothing to the window: given without --sweep they are refused.
   QStringList SweepOnly;
@@ -162,20 +159,26 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
     if (!Position) return Refuse(QString::fromStdString(SettingRefusal(SliderSettings[i], Value)));
     Run.Panel.SetPosition(SliderSettings[i].Control, *Position);
   }
-  const std::optional<int> ChartWidth = Count(Parser.value(Width), NarrowestChart, WidestChart);
+  const std::optional<int> ChartWidth = WholeNumberOf(Parser.value(Width).toStdString(), NarrowestChart, WidestChart);
   if (!ChartWidth)
-    return Refuse(QStringLiteral("--width takes a whole number of pixels from %1 to %2, not '%3'")
+    return Refuse(QStringLiteral("--width takes a whole number of pixels from %1 to %2, not %3")
                       .arg(NarrowestChart)
                       .arg(WidestChart)
-                      .arg(Parser.value(Width)));
+                      .arg(Quote(Parser.value(Width))));
   Run.Width = *ChartWidth;
-  const std::optional<int> SweepCount = Count(Parser.value(Sweeps), 1, MostSweeps);
+  const std::optional<int> SweepCount = WholeNumberOf(Parser.value(Sweeps).toStdString(), 1, MostSweeps);
   if (!SweepCount)
-    return Refuse(QStringLiteral("--sweeps takes a whole number from 1 to %1, not '%2'")
+    return Refuse(QStringLiteral("--sweeps takes a whole number from 1 to %1, not %2")
                       .arg(MostSweeps)
-                      .arg(Parser.value(Sweeps)));
+                      .arg(Quote(Parser.value(Sweeps))));
   Run.Sweeps = *SweepCount;
-  return WriteSweeps(Run, Parser.value(Output));
+  std::optional<QString> Path;
+  if (Parser.isSet(Output)) {
+    Path = Parser.value(Output);
+    // An empty name would otherwise mean standard output, which leaving --output out says.
+    if (Path->isEmpty()) return Refuse(QStringLiteral("--output takes the name of a file, not ''"));
+  }
+  return WriteSweeps(Run, Path);
 }
 
 }  // namespace quenlith

@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,7 +15,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <algorithm>
@@ -24,28 +24,11 @@
 #include <string>
 #include <utility>
 
+#include "WriteOut.h"
+
 namespace quenlith {
 
-QString WriteWhole(const QString& path, const std::function<bool(QSaveFile&)>& fill) {
-  if (QFileInfo(path).isDir()) return QStringLiteral("it is a folder");
-  QSaveFile File(path);
-  if (!File.open(QIODevice::WriteOnly)) return File.errorString();
-  if (!fill(File)) {
-    // A write cut short sets no error of the file's: say what happened instead of "Unknown error".
-    const QString Reason =
-        File.error() == QFileDevice::NoError
-            ? QStringLiteral("the file system took only part of it (a full disk, or a limit on file size)")
-            : File.errorString();
-    File.cancelWriting();
-    return Reason;
-  }
-  if (!File.commit()) return File.errorString();
-  return {};
-}
-
 namespace {
-
-bool WriteAll(QSaveFile& file, const char* data, qint64 size) { return file.write(data, size) == size; }
 
 // `work` on the thread pool, then `then` with what it gave back on the main thread, unless
 // `owner` is gone by then: only there can that be asked.
@@ -68,21 +51,21 @@ QString Folder(QStandardPaths::StandardLocation kind) {
 
 }  // namespace
 
-QString WritePicture(const QImage& image, const QString& path) {
-  return WriteWhole(path, [&image](QSaveFile& file) {
-    QImageWriter Writer(&file, "png");
-    return Writer.write(image);
-  });
+QString WritePicture(const QImage& image, const QString& path, const std::atomic<bool>* stop) {
+  // Encoded whole first: a writer that fails half-way through the image says nothing of why.
+  QByteArray Png;
+  QBuffer Buffer(&Png);
+  if (!Buffer.open(QIODevice::WriteOnly) || !QImageWriter(&Buffer, "png").write(image))
+    return QStringLiteral("the picture could not be encoded");
+  return QString::fromStdString(WriteOut(
+      QFile::encodeName(path).toStdString(),
+      [&Png](const TextSink& sink) { return sink(std::string_view(Png.constData(), Png.size())); }, stop));
 }
 
-QString WriteSweepData(const SweepRows& rows, const QString& path) {
-  return WriteWhole(path, [&rows](QSaveFile& file) {
-    const std::string Header = CsvHeader();
-    return WriteAll(file, Header.data(), static_cast<qint64>(Header.size())) &&
-           WriteCsvRows(rows, [&file](std::string_view text) {
-             return WriteAll(file, text.data(), static_cast<qint64>(text.size()));
-           });
-  });
+QString WriteSweepData(const SweepRows& rows, const QString& path, const std::atomic<bool>* stop) {
+  return QString::fromStdString(WriteOut(
+      QFile::encodeName(path).toStdString(),
+      [&rows](const TextSink& sink) { return sink(CsvHeader()) && WriteCsvRows(rows, sink); }, stop));
 }
 
 QString ProposedName(const QDateTime& at, const QString& extension) {
@@ -129,7 +112,7 @@ Keeping::Keeping(QWidget& window, std::function<QImage()> picture, const SweepRe
     WithPicture([this](const QImage& image) {
       AskAndWrite(PictureAsk, QStringLiteral("Save picture"), Folder(QStandardPaths::PicturesLocation),
                   QStringLiteral("png"), QStringLiteral("PNG images (*.png)"),
-                  [image](const QString& path) { return WritePicture(image, path); });
+                  [image, Closing = Closing](const QString& path) { return WritePicture(image, path, Closing.get()); });
     });
   });
   connect(Export, &QAction::triggered, this, [this] {
@@ -138,9 +121,13 @@ Keeping::Keeping(QWidget& window, std::function<QImage()> picture, const SweepRe
     LastTake = Clock::now() - Start;
     AskAndWrite(DataAsk, QStringLiteral("Export sweep data"), Folder(QStandardPaths::DocumentsLocation),
                 QStringLiteral("csv"), QStringLiteral("CSV files (*.csv)"),
-                [Rows = std::move(Rows)](const QString& path) { return WriteSweepData(Rows, path); });
+                [Rows = std::move(Rows), Closing = Closing](const QString& path) {
+                  return WriteSweepData(Rows, path, Closing.get());
+                });
   });
 }
+
+Keeping::~Keeping() { Closing->store(true); }
 
 void Keeping::WithPicture(const std::function<void(const QImage&)>& use, bool madeJustNow) {
   const QImage Now = Picture();

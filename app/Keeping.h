@@ -8,8 +8,10 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "SweepRecord.h"
@@ -17,20 +19,15 @@
 class QAction;
 class QContextMenuEvent;
 class QFileDialog;
-class QSaveFile;
 class QWidget;
 
 namespace quenlith {
 
-// Empty when what `fill` wrote went whole into `path`, else why not. The file takes its name
-// only once it is whole; a failure, `fill` returning false among them, leaves whatever was
-// there before.
-QString WriteWhole(const QString& path, const std::function<bool(QSaveFile&)>& fill);
-// Empty when `image` went whole into `path` as PNG, else why not. The file takes its name only
-// once it is whole; a failure leaves whatever was there before.
-QString WritePicture(const QImage& image, const QString& path);
-// The same for the rows as CSV, the header first.
-QString WriteSweepData(const SweepRows& rows, const QString& path);
+// Empty when `image` went whole into `path` as PNG, else why not; the CSV of `rows`, header
+// first, likewise. Each writes as WriteOut does: a file takes its name only once it is whole,
+// a device or a pipe is written in place, and `stop` gives up a write that waits on a reader.
+QString WritePicture(const QImage& image, const QString& path, const std::atomic<bool>* stop = nullptr);
+QString WriteSweepData(const SweepRows& rows, const QString& path, const std::atomic<bool>* stop = nullptr);
 // "quenlith-20261217-104900.png" for `extension` "png" at that moment.
 QString ProposedName(const QDateTime& at, const QString& extension);
 
@@ -41,6 +38,7 @@ class Keeping final : public QObject {
   // The picture and the record are read when an action is taken, each time: `picture` gives the
   // picture as drawn at the screen's resolution.
   Keeping(QWidget& window, std::function<QImage()> picture, const SweepRecord& record);
+  ~Keeping() override;
 
   QAction* CopyPicture() const { return Copy; }
   QAction* SavePicture() const { return Save; }
@@ -79,6 +77,8 @@ class Keeping final : public QObject {
   QAction* Export;
   Asking PictureAsk, DataAsk;
   QImage Kept;
+  // Set as the window goes, so that a write still waiting on a pipe's reader gives up.
+  std::shared_ptr<std::atomic<bool>> Closing = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace quenlith

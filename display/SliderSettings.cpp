@@ -35,7 +35,7 @@ std::string SettingText(const SliderSetting& setting, int position) {
   return Text;
 }
 
-std::optional<int> PositionOf(const SliderSetting& setting, std::string_view text) {
+std::optional<std::int64_t> ReadDecimal(std::string_view text, int decimals) {
   std::size_t i = 0;
   bool Negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) Negative = text[i++] == '-';
@@ -54,17 +54,46 @@ std::optional<int> PositionOf(const SliderSetting& setting, std::string_view tex
   // Zeros that change nothing go first, so that any length of them is taken.
   const std::string_view Significant = Whole.substr(std::min(Whole.find_first_not_of('0'), Whole.size()));
   while (!Fraction.empty() && Fraction.back() == '0') Fraction.remove_suffix(1);
-  // Finer than the step, or beyond any slider's range.
-  if (Fraction.size() > static_cast<std::size_t>(setting.Decimals) || Significant.size() > 9) return std::nullopt;
+  if (Fraction.size() > static_cast<std::size_t>(decimals) || Significant.size() > 9) return std::nullopt;
 
   std::int64_t Steps = 0;
   for (const char c : Significant) Steps = Steps * 10 + (c - '0');
   std::int64_t Tail = 0;
   for (const char c : Fraction) Tail = Tail * 10 + (c - '0');
-  Steps =
-      Steps * PowerOfTen(setting.Decimals) + Tail * PowerOfTen(setting.Decimals - static_cast<int>(Fraction.size()));
+  Steps = Steps * PowerOfTen(decimals) + Tail * PowerOfTen(decimals - static_cast<int>(Fraction.size()));
+  return Negative ? -Steps : Steps;
+}
 
-  const std::int64_t Position = (Negative ? -Steps : Steps) * setting.Sign;
+std::optional<int> WholeNumberOf(std::string_view text, int low, int high) {
+  const std::optional<std::int64_t> Value = ReadDecimal(text, 0);
+  if (!Value || *Value < low || *Value > high) return std::nullopt;
+  return static_cast<int>(*Value);
+}
+
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t Longest = 40;
+  std::string Out = "'";
+  std::size_t Shown = 0, i = 0;
+  for (; i < text.size() && Shown < Longest; ++i, ++Shown) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      constexpr char Hex[] = "0123456789abcdef";
+      Out.append("\\x").push_back(Hex[c >> 4]);
+      Out.push_back(Hex[c & 15]);
+    } else {
+      Out.push_back(static_cast<char>(c));
+      // The rest of a UTF-8 character goes with its first byte: a cut never splits one.
+      while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xc0) == 0x80) Out.push_back(text[++i]);
+    }
+  }
+  if (i < text.size()) Out.append("...");
+  return Out.append("'");
+}
+
+std::optional<int> PositionOf(const SliderSetting& setting, std::string_view text) {
+  const std::optional<std::int64_t> Steps = ReadDecimal(text, setting.Decimals);
+  if (!Steps) return std::nullopt;
+  const std::int64_t Position = *Steps * setting.Sign;
   const ControlLayout& Layout = LayoutOf(setting.Control);
   if (Position < Layout.Min || Position > Layout.Max) return std::nullopt;
   return static_cast<int>(Position);
@@ -81,7 +110,7 @@ std::string SettingRefusal(const SliderSetting& setting, std::string_view text) 
   std::string Refusal = "--";
   Refusal.append(setting.Option).append(" takes ").append(SettingRange(setting)).append(" in steps of ");
   Refusal.append(SettingText(SliderSetting{setting.Control, setting.Option, setting.Decimals, 1}, 1));
-  return Refusal.append(", not '").append(text).append("'");
+  return Refusal.append(", not ").append(Quoted(text));
 }
 
 }  // namespace quenlith

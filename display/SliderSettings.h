@@ -2,6 +2,7 @@
 // The sliders' settings as a person writes them: in the units of each slider's label, one
 // decimal step per position. What the command line reads and refuses.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,19 @@ constexpr const SliderSetting& SettingOf(Slider slider) {
 
 // The label's value at `position`, written with the setting's decimals and '.': "0.417".
 std::string SettingText(const SliderSetting& setting, int position);
+
+// The one rule for every number on the command line: an optional sign, digits, and an
+// optional '.' with more digits, read with '.' whatever the locale; no spaces, no exponent.
+// The value in units of 10^-decimals when `text` writes it exactly ("0.4170" as 417 at three
+// decimals), else none: malformed, finer than that, or more than nine significant digits.
+std::optional<std::int64_t> ReadDecimal(std::string_view text, int decimals);
+
+// A whole number from `low` to `high` written by that rule ("1280", "+1280", "1280.0"), or none.
+std::optional<int> WholeNumberOf(std::string_view text, int low, int high);
+
+// `text` as a refusal quotes it: in single quotes, control characters escaped, and cut to
+// its first few dozen characters with "..." after, so that no value floods a terminal.
+std::string Quoted(std::string_view text);
 
 // The position whose value `text` writes exactly ("0.4170" and "0.417" alike), read with '.'
 // whatever the locale; none for a malformed number, a value between two steps, or one beyond

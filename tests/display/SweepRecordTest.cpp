@@ -212,6 +212,47 @@ TEST(SliderSettingText, ARefusalNamesTheOptionItsRangeAndItsStep) {
   EXPECT_EQ(SettingRefusal(SettingOf(Slider::SetAccelRef), "3.7"),
             "--accel-limit-ref takes -10.0 to 0.0 in steps of 0.1, not '3.7'");
   EXPECT_EQ(SettingRefusal(SettingOf(Slider::Cmass), "x"), "--car-mass takes 500 to 5000 in steps of 1, not 'x'");
+  // A value pasted by mistake is quoted only in part.
+  const std::string Refusal = SettingRefusal(SettingOf(Slider::Cmass), std::string(100000, '7'));
+  EXPECT_EQ(Refusal, "--car-mass takes 500 to 5000 in steps of 1, not '" + std::string(40, '7') + "...'");
+}
+
+// Counts follow the same rule as the settings: what one refuses, so does the other.
+TEST(SliderSettingText, AWholeNumberIsReadByTheSameRule) {
+  struct Case {
+    const char* Text;
+    std::optional<int> Value;
+  };
+  const Case Cases[] = {
+      {"1280", 1280},   {"+1280", 1280}, {"01280", 1280}, {"1280.", 1280}, {"1280.000", 1280}, {"1", 1},
+      {"16384", 16384}, {"0", {}},       {"16385", {}},   {"-5", {}},      {" 100", {}},       {"100 ", {}},
+      {"1280.5", {}},   {"1e3", {}},     {"0x10", {}},    {"", {}},        {"+", {}},          {"99999999999", {}},
+  };
+  for (const Case& c : Cases) {
+    EXPECT_EQ(WholeNumberOf(c.Text, 1, 16384), c.Value) << "'" << c.Text << "'";
+    // The settings' reader agrees, character for character.
+    EXPECT_EQ(PositionOf(SettingOf(Slider::Cmass), c.Text).has_value(),
+              ReadDecimal(c.Text, 0).has_value() && *ReadDecimal(c.Text, 0) >= 500 && *ReadDecimal(c.Text, 0) <= 5000)
+        << "'" << c.Text << "'";
+  }
+}
+
+TEST(SliderSettingText, AQuotedValueIsShortAndPrintable) {
+  struct Case {
+    std::string Text;
+    std::string Quoted;
+  };
+  const Case Cases[] = {
+      {"0.4175", "'0.4175'"},
+      {"", "''"},
+      {std::string(40, 'x'), "'" + std::string(40, 'x') + "'"},
+      {std::string(41, 'x'), "'" + std::string(40, 'x') + "...'"},
+      // A terminal's escape sequence is shown, not obeyed.
+      {"\x1b[2J\n", "'\\x1b[2J\\x0a'"},
+      // A character of several bytes is kept whole at the cut.
+      {std::string(39, 'x') + "\u00e9\u00e9", "'" + std::string(39, 'x') + "\u00e9...'"},
+  };
+  for (const Case& c : Cases) EXPECT_EQ(Quoted(c.Text), c.Quoted);
 }
 
 }  // namespace
