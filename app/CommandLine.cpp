@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QStringList>
+#include <climits>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,9 @@ int Refuse(const QString& why) {
 }
 
 // `text` quoted for a refusal, cut short.
-QString Quote(const QString& text) { return QString::fromStdString(Quoted(text.toStdString())); }
+QString Quote(const QString& text, std::size_t longest = 40) {
+  return QString::fromStdString(Quoted(text.toStdString(), longest));
+}
 
 // The sweeps to standard output, or written to `path` as any result is kept.
 int WriteSweeps(const SweepRunSettings& settings, const std::optional<QString>& path) {
@@ -61,7 +64,7 @@ int WriteSweeps(const SweepRunSettings& settings, const std::optional<QString>& 
   const std::string Failed = WriteOut(QFile::encodeName(*path).toStdString(),
                                       [&settings](const TextSink& sink) { return RunSweeps(settings, sink); });
   if (Failed.empty()) return 0;
-  std::fprintf(stderr, "quenlith: cannot write %s: %s\n", qPrintable(Quote(*path)), Failed.c_str());
+  std::fprintf(stderr, "quenlith: cannot write %s: %s\n", qPrintable(Quote(*path, PATH_MAX)), Failed.c_str());
   return 1;
 }
 

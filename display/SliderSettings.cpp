@@ -70,11 +70,10 @@ std::optional<int> WholeNumberOf(std::string_view text, int low, int high) {
   return static_cast<int>(*Value);
 }
 
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t Longest = 40;
+std::string Quoted(std::string_view text, std::size_t longest) {
   std::string Out = "'";
   std::size_t Shown = 0, i = 0;
-  for (; i < text.size() && Shown < Longest; ++i, ++Shown) {
+  for (; i < text.size() && Shown < longest; ++i, ++Shown) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7f) {
       constexpr char Hex[] = "0123456789abcdef";

@@ -50,9 +50,10 @@ std::optional<std::int64_t> ReadDecimal(std::string_view text, int decimals);
 // A whole number from `low` to `high` written by that rule ("1280", "+1280", "1280.0"), or none.
 std::optional<int> WholeNumberOf(std::string_view text, int low, int high);
 
-// `text` as a refusal quotes it: in single quotes, control characters escaped, and cut to
-// its first few dozen characters with "..." after, so that no value floods a terminal.
-std::string Quoted(std::string_view text);
+// `text` as a refusal quotes it: in single quotes, control characters escaped, and cut to its
+// first `longest` characters with "..." after (a few dozen by default), so that no value
+// floods a terminal.
+std::string Quoted(std::string_view text, std::size_t longest = 40);
 
 // The position whose value `text` writes exactly ("0.4170" and "0.417" alike), read with '.'
 // whatever the locale; none for a malformed number, a value between two steps, or one beyond

@@ -2,6 +2,7 @@
 // exported, through the actions, their keys and the context menu, and what a failed write
 // leaves and says.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <string_view>
 
 #include "Keeping.h"
+#include "PipeReader.h"
 #include "Sweep.h"
 #include "WindowFixture.h"
 
@@ -266,6 +268,37 @@ TEST_F(KeepingTest, AFailedWriteSaysWhichFileAndWhyAndLeavesNothing) {
   EXPECT_TRUE(QDir(Files.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
+// A named pipe chosen in the dialog is written in place to its reader, and stays a pipe; one
+// that nobody reads is a failure at once, not a write that waits for ever.
+TEST_F(KeepingTest, APipeIsWrittenToItsReaderAndNeverWaitedOn) {
+  ShowAndTick(50);
+  const QString Fifo = Files.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+  for (QAction* Action : {Window->Keep().ExportSweepData(), Window->Keep().SavePicture()}) {
+    SCOPED_TRACE(Action->text().toStdString());
+    Done.clear();
+    PipeReader Reader(Fifo.toStdString());
+    ASSERT_TRUE(Reader.Opened());
+    Action->trigger();
+    Choose(Fifo);
+    ASSERT_EQ(Finished(Fifo), QString());
+    const QByteArray Got = QByteArray::fromStdString(Reader.Finish());
+    if (Action == Window->Keep().ExportSweepData()) {
+      EXPECT_TRUE(Got.startsWith("sweep,tick,")) << Got.left(100).toStdString();
+      EXPECT_GT(Got.count('\n'), 50);
+    } else {
+      EXPECT_FALSE(QImage::fromData(Got, "png").isNull()) << "no whole PNG came through the pipe";
+    }
+  }
+  Done.clear();
+  Window->Keep().ExportSweepData()->trigger();
+  Choose(Fifo);
+  EXPECT_EQ(Finished(Fifo), QStringLiteral("no program is reading from it"));
+  struct stat Status {};
+  ASSERT_EQ(lstat(QFile::encodeName(Fifo).constData(), &Status), 0);
+  EXPECT_TRUE(S_ISFIFO(Status.st_mode)) << "the pipe was replaced";
+}
+
 // A disk that fills mid-way: what was under the name stays, and nothing is left beside it.
 TEST(KeepingFiles, AWriteCutShortKeepsWhatWasThere) {
   QTemporaryDir Files;
@@ -289,7 +322,7 @@ TEST(KeepingFiles, AWriteCutShortKeepsWhatWasThere) {
   const QString Failure = WriteSweepData(Rows, Path);
   setrlimit(RLIMIT_FSIZE, &Limit);
   std::signal(SIGXFSZ, Previous);
-  EXPECT_TRUE(Failure.contains(QStringLiteral("took only part of it"))) << Failure.toStdString();
+  EXPECT_TRUE(Failure.contains(QStringLiteral("File too large"))) << Failure.toStdString();
   QFile Kept(Path);
   ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(Kept.readAll(), QByteArray("kept\n"));

@@ -2,13 +2,18 @@
 // output or in a file, what it refuses and how, and a file that cannot be written.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +21,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include "PipeReader.h"
 #include "Sweep.h"
 
 namespace {
@@ -101,6 +107,12 @@ TEST(SweepCommand, WritesTheSweepAsTheModelRunsItWithNoDisplay) {
         {Slider::SetAcLimGain, 125},
         {Slider::SetAccelRef, 100}}},
       {"narrow chart, three sweeps", {QStringLiteral("--width=300"), QStringLiteral("--sweeps=3")}, {}, 300, 3},
+      // A count is a number as a setting is: a sign and a zero fraction change nothing.
+      {"counts written as settings may be",
+       {QStringLiteral("--width=+300"), QStringLiteral("--sweeps=3.0")},
+       {},
+       300,
+       3},
       {"in a comma locale",
        {QStringLiteral("--vel-gain"), QStringLiteral("2.5")},
        {{Slider::Vgain, 250}},
@@ -147,6 +159,22 @@ TEST(SweepCommand, RefusesWhatNoSliderCanTakeNamingTheRangeAndTheStep) {
       {{QStringLiteral("--sweep"), QStringLiteral("--brake-gain=1")}, "Unknown option 'brake-gain'"},
       {{QStringLiteral("--pos-gain=0.5")}, "--pos-gain is a setting of --sweep"},
       {{QStringLiteral("--output=x.csv")}, "--output is a setting of --sweep"},
+      // One rule for every number: no spaces, whatever the option.
+      {{QStringLiteral("--sweep"), QStringLiteral("--width= 100")},
+       "--width takes a whole number of pixels from 1 to 16384, not ' 100'"},
+      {{QStringLiteral("--sweep"), QStringLiteral("--sweeps=3 ")},
+       "--sweeps takes a whole number from 1 to 1000, not '3 '"},
+      {{QStringLiteral("--sweep"), QStringLiteral("--pos-gain= 0.4")},
+       "--pos-gain takes 0.125 to 1.000 in steps of 0.001, not ' 0.4'"},
+      // Given twice, whichever way.
+      {{QStringLiteral("--sweep"), QStringLiteral("--pos-gain"), QStringLiteral("0.3"),
+        QStringLiteral("--pos-gain=0.5")},
+       "--pos-gain is given more than once; give it once"},
+      {{QStringLiteral("--sweep"), QStringLiteral("--output=a.csv"), QStringLiteral("--output=b.csv")},
+       "--output is given more than once"},
+      {{QStringLiteral("--sweep"), QStringLiteral("--width=300"), QStringLiteral("--width=300")},
+       "--width is given more than once"},
+      {{QStringLiteral("--sweep"), QStringLiteral("--output=")}, "--output takes the name of a file, not ''"},
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.Arguments.join(' ').toStdString());
@@ -155,6 +183,22 @@ TEST(SweepCommand, RefusesWhatNoSliderCanTakeNamingTheRangeAndTheStep) {
     EXPECT_EQ(E.ExitCode, 2);
     EXPECT_TRUE(E.Out.isEmpty()) << "output begun: " << E.Out.left(200).toStdString();
     EXPECT_TRUE(E.Errors.contains(c.Says)) << E.Errors.toStdString();
+  }
+}
+
+// A value pasted by mistake is quoted in part, never echoed back whole.
+TEST(SweepCommand, QuotesALongValueOnlyInPart) {
+  const QString Long(100000, QLatin1Char('9'));
+  for (const QStringList& Arguments : {QStringList{QStringLiteral("--sweep"), QStringLiteral("--car-mass"), Long},
+                                       QStringList{QStringLiteral("--sweep"), QStringLiteral("--width"), Long},
+                                       QStringList{QStringLiteral("--sweep"), QStringLiteral("--") + Long},
+                                       QStringList{QStringLiteral("--sweep"), Long}}) {
+    SCOPED_TRACE(Arguments.last().left(12).toStdString());
+    const Ended E = RunProgram(Arguments);
+    ASSERT_FALSE(E.Crashed);
+    EXPECT_GT(E.ExitCode, 0);
+    EXPECT_TRUE(E.Errors.contains(QByteArray(40, '9') + "...'")) << E.Errors.left(300).toStdString();
+    EXPECT_LT(E.Errors.size(), 300) << E.Errors.left(300).toStdString();
   }
 }
 
@@ -185,7 +229,7 @@ TEST(SweepCommand, WritesAFileWholeOrNotAtAll) {
   });
   ASSERT_FALSE(Full.Crashed);
   EXPECT_EQ(Full.ExitCode, 1);
-  EXPECT_TRUE(Full.Errors.contains(("cannot write '" + Target + "': the file system took only part of it").toUtf8()))
+  EXPECT_TRUE(Full.Errors.contains(("cannot write '" + Target + "': File too large").toUtf8()))
       << Full.Errors.toStdString();
   ASSERT_TRUE(File.open(QIODevice::ReadOnly));
   EXPECT_TRUE(File.readAll() == Before);
@@ -213,6 +257,75 @@ TEST(SweepCommand, WritesAFileWholeOrNotAtAll) {
   }
   EXPECT_EQ(QDir(Directory.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("run.csv")});
+}
+
+// What is not a file is written in place and stays what it was, as a shell's redirection
+// leaves it: a device, a named pipe read whole by its reader, and the program's own standard
+// output named as a file. Everything is made in the test's own folder.
+TEST(SweepCommand, WritesADeviceOrAPipeInPlace) {
+  QTemporaryDir Directory;
+  ASSERT_TRUE(Directory.isValid());
+  const QByteArray Want = Expected(SweepRunSettings{});
+  const auto Type = [](const QString& path) {
+    struct stat s {};
+    EXPECT_EQ(lstat(QFile::encodeName(path).constData(), &s), 0);
+    return s.st_mode & S_IFMT;
+  };
+
+  // The machine's /dev/null and /dev/full, made here: needs root, as CI runs.
+  struct Device {
+    const char* Name;
+    unsigned Minor;
+    int ExitCode;
+    const char* Says;
+  };
+  for (const Device& d : {Device{"null", 3, 0, ""}, Device{"full", 7, 1, "': No space left on device"}}) {
+    SCOPED_TRACE(d.Name);
+    const QString Path = Directory.filePath(QString::fromLatin1(d.Name));
+    if (mknod(QFile::encodeName(Path).constData(), S_IFCHR | 0666, makedev(1, d.Minor)) != 0) {
+      if (errno == EPERM && geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+      FAIL() << std::strerror(errno);
+    }
+    const Ended E = RunProgram({QStringLiteral("--sweep"), QStringLiteral("--output"), Path});
+    ASSERT_FALSE(E.Crashed);
+    EXPECT_EQ(E.ExitCode, d.ExitCode) << E.Errors.toStdString();
+    EXPECT_TRUE(E.Errors.contains(d.Says)) << E.Errors.toStdString();
+    EXPECT_EQ(Type(Path), static_cast<mode_t>(S_IFCHR)) << "the device was replaced";
+  }
+
+  const QString Fifo = Directory.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+  {
+    quenlith::testing::PipeReader Reader(Fifo.toStdString());
+    ASSERT_TRUE(Reader.Opened());
+    const Ended E = RunProgram({QStringLiteral("--sweep"), QStringLiteral("--output"), Fifo});
+    ASSERT_FALSE(E.Crashed);
+    EXPECT_EQ(E.ExitCode, 0) << E.Errors.toStdString();
+    const std::string& Got = Reader.Finish();
+    EXPECT_EQ(Got.size(), static_cast<std::size_t>(Want.size()));
+    EXPECT_TRUE(QByteArray::fromStdString(Got) == Want) << "the reader did not get the whole CSV";
+  }
+  {
+    // A reader that leaves early, as `head -c 100` does: the program says so and fails.
+    quenlith::testing::PipeReader Reader(Fifo.toStdString(), 100);
+    const Ended E = RunProgram({QStringLiteral("--sweep"), QStringLiteral("--output"), Fifo});
+    ASSERT_FALSE(E.Crashed);
+    EXPECT_EQ(E.ExitCode, 1);
+    EXPECT_TRUE(E.Errors.contains("': Broken pipe")) << E.Errors.toStdString();
+  }
+  EXPECT_EQ(Type(Fifo), static_cast<mode_t>(S_IFIFO)) << "the named pipe was replaced";
+
+  // Its own standard output, by either name; descriptor 5 is a copy of it.
+  for (const char* Name : {"/dev/stdout", "/dev/fd/5"}) {
+    SCOPED_TRACE(Name);
+    const Ended E = RunProgram({QStringLiteral("--sweep"), QStringLiteral("--output"), QString::fromLatin1(Name)}, "C",
+                               [] { dup2(1, 5); });
+    ASSERT_FALSE(E.Crashed);
+    EXPECT_EQ(E.ExitCode, 0) << E.Errors.toStdString();
+    EXPECT_TRUE(E.Out == Want) << E.Errors.toStdString();
+  }
+  EXPECT_EQ(QDir(Directory.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral("fifo"), QStringLiteral("full"), QStringLiteral("null")}));
 }
 
 }  // namespace
