@@ -61,6 +61,7 @@ int WriteSweeps(const SweepRunSettings& settings, const std::optional<QString>& 
     std::fprintf(stderr, "quenlith: cannot write the sweep to standard output\n");
     return 1;
   }
+  RemovePartWrittenOnSignal();
   const std::string Failed = WriteOut(QFile::encodeName(*path).toStdString(),
                                       [&settings](const TextSink& sink) { return RunSweeps(settings, sink); });
   if (Failed.empty()) return 0;

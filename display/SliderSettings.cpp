@@ -105,10 +105,14 @@ std::string SettingRange(const SliderSetting& setting) {
   return Low.append(" to ").append(High);
 }
 
+std::string SettingStep(const SliderSetting& setting) {
+  return SettingText(SliderSetting{setting.Control, setting.Option, setting.Decimals, 1}, 1);
+}
+
 std::string SettingRefusal(const SliderSetting& setting, std::string_view text) {
   std::string Refusal = "--";
   Refusal.append(setting.Option).append(" takes ").append(SettingRange(setting)).append(" in steps of ");
-  Refusal.append(SettingText(SliderSetting{setting.Control, setting.Option, setting.Decimals, 1}, 1));
+  Refusal.append(SettingStep(setting));
   return Refusal.append(", not ").append(Quoted(text));
 }
 

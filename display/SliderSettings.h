@@ -63,6 +63,9 @@ std::optional<int> PositionOf(const SliderSetting& setting, std::string_view tex
 // The setting's range, low to high: "0.125 to 1.000".
 std::string SettingRange(const SliderSetting& setting);
 
+// One step of the setting: "0.001".
+std::string SettingStep(const SliderSetting& setting);
+
 // Why `text` is refused, naming the option, its range and its step.
 std::string SettingRefusal(const SliderSetting& setting, std::string_view text);
 

@@ -32,4 +32,10 @@ using TextSink = std::function<bool(std::string_view)>;
 std::string WriteOut(const std::string& path, const std::function<bool(const TextSink&)>& fill,
                      const std::atomic<bool>* stop = nullptr);
 
+// For a process that writes one result at a time and has no signal handling of its own (the
+// command line): a termination signal (SIGINT, SIGTERM, SIGHUP; one ignored stays ignored)
+// during a write removes the new file beside the target before the signal ends the process, so
+// that nothing is left behind.
+void RemovePartWrittenOnSignal();
+
 }  // namespace quenlith

@@ -25,6 +25,8 @@ packages=(
   dpkg-dev file lintian
   # Where a start hangs in the real-window suite, the backtrace it prints.
   gdb
+  # The sweep's CSV read back as a script reads it.
+  python3-numpy
 )
 
 # A comma-decimal locale for the tests that run the program the way most of Europe sees it.

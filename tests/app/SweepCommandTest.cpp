@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -326,6 +327,48 @@ TEST(SweepCommand, WritesADeviceOrAPipeInPlace) {
   }
   EXPECT_EQ(QDir(Directory.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList{QStringLiteral("fifo"), QStringLiteral("full"), QStringLiteral("null")}));
+}
+
+// A termination signal mid-way ends the program by that signal, with what was under the name
+// kept and nothing left beside it.
+TEST(SweepCommand, ASignalMidWayLeavesNothingBehind) {
+  QTemporaryDir Directory;
+  ASSERT_TRUE(Directory.isValid());
+  const QString Target = Directory.filePath(QStringLiteral("run.csv"));
+  {
+    QFile Old(Target);
+    ASSERT_TRUE(Old.open(QIODevice::WriteOnly) && Old.write("kept\n") == 5);
+  }
+  for (const int Signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(Signal);
+    QProcess Program;
+    Program.setChildProcessModifier([] {
+#ifdef __linux__
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+      // Taken as a user's shell gives them, whatever this test was started under (a background
+      // job ignores SIGINT, nohup SIGHUP).
+      for (const int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
+    });
+    // Long enough that it is still writing when the signal comes: 1000 sweeps are seconds.
+    Program.start(ProgramPath(),
+                  {QStringLiteral("--sweep"), QStringLiteral("--sweeps=1000"), QStringLiteral("--output"), Target});
+    ASSERT_TRUE(Program.waitForStarted());
+    const QDir Folder(Directory.path());
+    QElapsedTimer Waited;
+    Waited.start();
+    while (Folder.entryList(QDir::Files | QDir::Hidden).size() < 2 && Waited.elapsed() < 20000)
+      Program.waitForFinished(5);
+    ASSERT_EQ(Folder.entryList(QDir::Files | QDir::Hidden).size(), 2) << "no file beside the target";
+    ASSERT_EQ(::kill(static_cast<pid_t>(Program.processId()), Signal), 0);
+    ASSERT_TRUE(Program.waitForFinished(20000));
+    EXPECT_EQ(Program.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(Program.exitCode(), Signal);
+    EXPECT_EQ(Folder.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("run.csv")});
+    QFile Kept(Target);
+    ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Kept.readAll(), QByteArray("kept\n"));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -215,6 +217,30 @@ TEST(SliderSettingText, ARefusalNamesTheOptionItsRangeAndItsStep) {
   // A value pasted by mistake is quoted only in part.
   const std::string Refusal = SettingRefusal(SettingOf(Slider::Cmass), std::string(100000, '7'));
   EXPECT_EQ(Refusal, "--car-mass takes 500 to 5000 in steps of 1, not '" + std::string(40, '7') + "...'");
+}
+
+// The README and the man page give each option's range and step as the option takes them, so
+// that what a user reads is what the command line accepts.
+TEST(SliderSettingText, TheDocumentsGiveEachRangeAsTheOptionTakesIt) {
+  const auto Read = [](const char* name) {
+    std::ifstream In(std::string(QUENLITH_SOURCE_DIR) + "/" + name);
+    EXPECT_TRUE(In) << name;
+    return std::string(std::istreambuf_iterator<char>(In), {});
+  };
+  // roff writes a minus as "\-".
+  const auto Roff = [](std::string text) {
+    for (std::size_t i = 0; (i = text.find('-', i)) != std::string::npos; i += 2) text.insert(i, 1, '\\');
+    return text;
+  };
+  const std::string Readme = Read("README.md"), Manual = Read("data/quenlith.1.in");
+  for (const SliderSetting& s : SliderSettings) {
+    const std::string Option = "--" + std::string(s.Option);
+    const std::string Range = SettingRange(s);
+    EXPECT_NE(Readme.find("`" + Option + "` " + Range + " in steps of " + SettingStep(s) + " |"), std::string::npos)
+        << "README.md does not give " << Option << " " << Range << " in steps of " << SettingStep(s);
+    EXPECT_NE(Manual.find(".BR " + Roff(Option) + " \" " + Roff(Range) + " ("), std::string::npos)
+        << "the man page does not give " << Option << " " << Range;
+  }
 }
 
 // Counts follow the same rule as the settings: what one refuses, so does the other.
