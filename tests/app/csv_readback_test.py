@@ -45,7 +45,8 @@ def check(program, arguments):
     for n, row in enumerate(rows, start=2):
         for name, field in zip(header, row):
             shortest = repr(float(field))
-            if digits(field) != digits(shortest):
+            mantissa = field.lower().split("e")[0]
+            if digits(field) != digits(shortest) or ("." in mantissa and mantissa.endswith("0")):
                 failures.append(f"line {n}, {name}: '{field}' is not the shortest text of {shortest}")
 
     # numpy, as the README tells a script to read it.
