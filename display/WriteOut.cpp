@@ -20,7 +20,17 @@ namespace quenlith {
 
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
+// The system's words for an error, in English as the rest of the program's: strerror would
+// answer in the user's language once a window's toolkit has set the locale. Also safe on any
+// thread, which strerror is not promised to be.
+std::string Reason(int error) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+  if (const char* Words = strerrordesc_np(error)) return Words;
+  return "error " + std::to_string(error);
+#else
+  return std::strerror(error);
+#endif
+}
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t Slash = path.rfind('/');
