@@ -277,6 +277,7 @@ std::string WriteInPlace(const Target& target, const std::function<bool(const Te
     Descriptor = fcntl(target.Descriptor, F_DUPFD_CLOEXEC, 0);
   } else if (S_ISSOCK(target.Status.st_mode)) {
     Descriptor = ConnectTo(target.Path);
+    if (Descriptor >= 0 && stop) fcntl(Descriptor, F_SETFL, fcntl(Descriptor, F_GETFL) | O_NONBLOCK);
   } else {
     int Flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
     if (stop) Flags |= O_NONBLOCK;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,32 @@ TEST_F(WriteOutTest, AFailureLeavesWhatWasThereAndNothingBeside) {
   ASSERT_EQ(symlink("a", At("b").c_str()), 0);
   EXPECT_EQ(WriteOut(At("a"), Fill(T)), std::strerror(ELOOP));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"a", "b", "kept.csv"}));
+}
+
+// A file its user may not write stays as it is, although the folder would let a rename
+// replace it. Root may write any file, so as root the write is tried as another user.
+TEST_F(WriteOutTest, AFileItsUserMayNotWriteIsRefused) {
+  Put(At("read-only.csv"), "kept\n");
+  ASSERT_EQ(chmod(At("read-only.csv").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(Folder.c_str(), 0777), 0);
+  const std::string Path = At("read-only.csv");
+  const std::string T = Text();
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    // Refused for the file's sake, not because its folder cannot be reached.
+    if (access(Folder.c_str(), W_OK | X_OK) != 0) _exit(3);
+    _exit(WriteOut(Path, Fill(T)) == std::strerror(EACCES) ? 0 : 1);
+  }
+  int Status = 0;
+  ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 0)
+      << "1: not refused with \"Permission denied\"; 2: could not become another user; 3: the folder "
+         "cannot be reached (TMPDIR)";
+  EXPECT_EQ(Contents(Path), "kept\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"read-only.csv"});
 }
 
 // What is not a file stays what it was, and what was written reaches it whole.
