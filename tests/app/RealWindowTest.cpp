@@ -1040,6 +1040,11 @@ bool Pending(qint64 pid, int signal) {
   return false;
 }
 
+// How long after a signal that the loop does not take up the process may end: the grace is 2 s.
+// A little less, for a clock read a moment after the signal went; at most twice it, which a
+// loaded machine, late by a few milliseconds here, keeps to.
+constexpr qint64 GraceAtLeastMs = 1900, GraceAtMostMs = 4000;
+
 // A termination signal that the message loop never takes up, its thread blocked on an X server
 // that has stopped answering: the process ends by that signal once the grace has passed, or by
 // a second signal at once, as if it had never been caught.
@@ -1085,14 +1090,16 @@ TEST(FrozenDisplay, ATerminationSignalEndsTheProgramAllTheSame) {
     EXPECT_EQ(P.Program.exitStatus(), QProcess::CrashExit) << Errors;
     if (!c.Second) {
       EXPECT_EQ(P.Program.exitCode(), c.First) << "ended by another signal, or with that exit code\n" << Errors;
-      // Alone, the signal first gives the loop its chance to end the program cleanly.
-      EXPECT_GE(Took, 1900) << "ended before the grace had passed";
+      // Alone, the signal first gives the loop its chance to end the program cleanly; then the
+      // grace ends it, which is 2 s and not more.
+      EXPECT_GE(Took, GraceAtLeastMs) << "ended before the grace had passed";
+      EXPECT_LE(Took, GraceAtMostMs) << "ended long after the grace";
     } else {
       EXPECT_TRUE(P.Program.exitCode() == c.First || P.Program.exitCode() == c.Second)
           << "ended by another signal, or with exit code " << P.Program.exitCode() << "\n"
           << Errors;
       // The second ends it at once: one that went unheeded would leave it to the grace.
-      EXPECT_LT(Took, 1900) << "the second signal did not end it";
+      EXPECT_LT(Took, GraceAtLeastMs) << "the second signal did not end it";
     }
   }
 }

@@ -1,6 +1,7 @@
 // The built program started where it cannot open a window: what it says is missing, what to
 // do, exit code 1 and no core; and, where it can (offscreen), that Qt's warnings on the way
-// still show and that a termination signal ends it cleanly. Needs no display of any kind.
+// still show, that a termination signal ends it cleanly, and that one its loop cannot take up
+// ends it by that signal. Needs no display of any kind.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,15 +11,21 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "UnservedDisplay.h"
 
@@ -322,6 +329,127 @@ TEST(TerminationSignal, OneIgnoredAtStartStaysIgnored) {
     ASSERT_TRUE(Ended) << "still running after SIGTERM";
     EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit) << Errors.toStdString();
     EXPECT_EQ(Program.exitCode(), 0) << Errors.toStdString();
+  }
+}
+#endif
+
+#ifdef __linux__
+// A pipe that is full and that nobody reads, as a program's output piped into a reader that has
+// stopped: a message written to it blocks the writer.
+class FullPipe {
+ public:
+  FullPipe() {
+    if (pipe2(Ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    // Big writes first, then single bytes into what is left of the last page.
+    const char Filler[4096] = {};
+    while (write(Ends[1], Filler, sizeof Filler) > 0) {
+    }
+    while (write(Ends[1], Filler, 1) > 0) {
+    }
+    // Blocking again for the program, which shares the write end's open file.
+    Full = errno == EAGAIN && fcntl(Ends[1], F_SETFL, 0) == 0;
+  }
+  FullPipe(const FullPipe&) = delete;
+  FullPipe& operator=(const FullPipe&) = delete;
+  ~FullPipe() {
+    for (const int End : Ends)
+      if (End >= 0) close(End);
+  }
+
+  bool Full = false;
+  int WriteEnd() const { return Ends[1]; }
+  // The program's copy is all that is needed; the read end stays open, so that its writes block
+  // rather than fail.
+  void CloseWriteEnd() {
+    close(Ends[1]);
+    Ends[1] = -1;
+  }
+
+ private:
+  int Ends[2] = {-1, -1};
+};
+
+// In the child: standard error onto the descriptor given.
+void StandardErrorTo(long descriptor) { dup2(static_cast<int>(descriptor), STDERR_FILENO); }
+
+// Whether the process's main thread is blocked in a write to its standard error.
+bool BlockedWritingErrors(qint64 pid) {
+  QFile Syscall(QStringLiteral("/proc/%1/syscall").arg(pid));
+  if (!Syscall.open(QIODevice::ReadOnly)) return false;
+  // The call's number and its arguments; "running" for a thread that is not blocked.
+  const QList<QByteArray> Fields = Syscall.readAll().simplified().split(' ');
+  return Fields.size() > 1 && Fields[0].toLong() == SYS_write && Fields[1].toLong(nullptr, 0) == STDERR_FILENO;
+}
+
+// How long after a signal that the loop does not take up the process may end: the grace is 2 s.
+// A little less, for a clock read a moment after the signal went; at most twice it, which a
+// loaded machine, late by a few milliseconds here, keeps to.
+constexpr qint64 GraceAtLeastMs = 1900, GraceAtMostMs = 4000;
+
+bool WaitFor(const std::function<bool()>& holds, int timeoutMs) {
+  QElapsedTimer Waited;
+  Waited.start();
+  while (!holds()) {
+    if (Waited.elapsed() >= timeoutMs) return false;
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+// A termination signal that the message loop cannot take up, its thread blocked before the loop
+// has run on a standard error that nobody reads: the process ends by that signal once the grace
+// has passed, and soon after; a second signal ends it at once, by the second.
+TEST(TerminationSignal, OneTheLoopCannotTakeUpEndsTheProgramByThatSignal) {
+  struct Case {
+    const char* Name;
+    int First, Second;  // Second 0: none
+  };
+  const Case Cases[] = {{"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0}, {"SIGTERM, then SIGINT", SIGTERM, SIGINT}};
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    FullPipe Errors;
+    ASSERT_TRUE(Errors.Full) << "could not fill a pipe";
+    QProcess Program;
+    // Qt's warning about the platform that does not exist goes out once the signals are caught.
+    Start(Program, ProgramPath(), Environment({{"QT_QPA_PLATFORM", QStringLiteral("nonesuch;offscreen")}}),
+          StandardErrorTo, Errors.WriteEnd());
+    ASSERT_TRUE(Program.waitForStarted(5000));
+    Errors.CloseWriteEnd();
+    const qint64 Pid = Program.processId();
+    ASSERT_TRUE(WaitFor([&] { return BlockedWritingErrors(Pid) && InSignalMask(Pid, "SigCgt:", c.First); }, 20000))
+        << "never blocked on its standard error with the signal caught";
+    QElapsedTimer Since;
+    Since.start();
+    ASSERT_EQ(::kill(static_cast<pid_t>(Pid), c.First), 0);
+    if (c.Second) {
+      // Once the first has been taken and its handler has returned to the blocked write, so that
+      // the second is the one that ends it.
+      ASSERT_TRUE(WaitFor([&] { return !InSignalMask(Pid, "ShdPnd:", c.First) && BlockedWritingErrors(Pid); }, 10000))
+          << "the first signal was never taken";
+      Since.start();
+      ASSERT_EQ(::kill(static_cast<pid_t>(Pid), c.Second), 0);
+    }
+    const bool Ended = Program.waitForFinished(20000);
+    const qint64 Took = Since.elapsed();
+    if (!Ended) {
+      ADD_FAILURE() << "still running 20 s after the signal";
+      Program.kill();
+      Program.waitForFinished(5000);
+      continue;
+    }
+    std::printf("%s: ended %lld ms after the last signal\n", c.Name, static_cast<long long>(Took));
+    EXPECT_EQ(Program.exitStatus(), QProcess::CrashExit);
+    const int By = c.Second ? c.Second : c.First;
+    EXPECT_EQ(Program.exitCode(), By) << "ended by another signal, or with that exit code";
+    if (!c.Second) {
+      // Alone, the signal first gives the loop its chance to end the program cleanly; then
+      // the grace ends it, which is 2 s and not more.
+      EXPECT_GE(Took, GraceAtLeastMs) << "ended before the grace had passed";
+      EXPECT_LE(Took, GraceAtMostMs) << "ended long after the grace";
+    } else {
+      // One that went unheeded would leave it to the grace.
+      EXPECT_LT(Took, GraceAtLeastMs) << "the second signal did not end it";
+    }
   }
 }
 #endif
