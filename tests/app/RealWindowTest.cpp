@@ -39,6 +39,7 @@
 #include "Quenlith.h"
 #include "RealWindowSupport.h"
 #include "ScreenReader.h"
+#include "TerminationGrace.h"
 #include "Sweep.h"
 #include "UnservedDisplay.h"
 #include "XSession.h"
@@ -1040,10 +1041,8 @@ bool Pending(qint64 pid, int signal) {
   return false;
 }
 
-// How long after a signal that the loop does not take up the process may end: the grace is 2 s.
-// A little less, for a clock read a moment after the signal went; at most twice it, which a
-// loaded machine, late by a few milliseconds here, keeps to.
-constexpr qint64 GraceAtLeastMs = 1900, GraceAtMostMs = 4000;
+using quenlith::testing::GraceAtLeastMs;
+using quenlith::testing::GraceAtMostMs;
 
 // A termination signal that the message loop never takes up, its thread blocked on an X server
 // that has stopped answering: the process ends by that signal once the grace has passed, or by

@@ -27,6 +27,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "TerminationGrace.h"
 #include "UnservedDisplay.h"
 
 #ifdef __linux__
@@ -381,10 +382,8 @@ bool BlockedWritingErrors(qint64 pid) {
   return Fields.size() > 1 && Fields[0].toLong() == SYS_write && Fields[1].toLong(nullptr, 0) == STDERR_FILENO;
 }
 
-// How long after a signal that the loop does not take up the process may end: the grace is 2 s.
-// A little less, for a clock read a moment after the signal went; at most twice it, which a
-// loaded machine, late by a few milliseconds here, keeps to.
-constexpr qint64 GraceAtLeastMs = 1900, GraceAtMostMs = 4000;
+using quenlith::testing::GraceAtLeastMs;
+using quenlith::testing::GraceAtMostMs;
 
 bool WaitFor(const std::function<bool()>& holds, int timeoutMs) {
   QElapsedTimer Waited;
