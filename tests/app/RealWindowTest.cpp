@@ -39,8 +39,8 @@
 #include "Quenlith.h"
 #include "RealWindowSupport.h"
 #include "ScreenReader.h"
-#include "TerminationGrace.h"
 #include "Sweep.h"
+#include "TerminationGrace.h"
 #include "UnservedDisplay.h"
 #include "XSession.h"
 
