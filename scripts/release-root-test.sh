@@ -159,6 +159,31 @@ in_root() {
   ' _ "$root" "${net[*]}" "$1"
 }
 
+# copy_tree DEST: the source tree as CMake sees it, copied into DEST. In a git work tree, its
+# tracked files and new ones not ignored (a tracked file deleted in the tree stays out, with a
+# warning). Without git or its work tree (a source tarball), every file but .git and what the
+# top .gitignore leaves out: a pattern with a slash counts from the top, one without at any
+# depth, as git reads them (negations, which git allows, are not read).
+copy_tree() {
+  if command -v git >/dev/null && [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+    git ls-files -z --cached --others --exclude-standard |
+      tar --null --ignore-failed-read -T - -cf - | tar -xf - -C "$1"
+    return
+  fi
+  local pattern excludes=(--exclude=./.git)
+  if [ -f .gitignore ]; then
+    while IFS= read -r pattern; do
+      case $pattern in '' | '#'* | '!'*) continue ;; esac
+      pattern=${pattern%/}
+      case $pattern in
+        */*) excludes+=("--exclude=./${pattern#/}") ;;
+        *) excludes+=("--exclude=$pattern") ;;
+      esac
+    done <.gitignore
+  fi
+  tar "${excludes[@]}" -cf - . | tar -xf - -C "$1"
+}
+
 start=$SECONDS
 echo "release-root-test: Debian $suite in $root"
 echo "release-root-test: Debian mirror $mirror ($mirror_from)"
@@ -182,11 +207,8 @@ case $mirror in https:*) options+=(--include=ca-certificates) ;; esac
 stage "mmdebstrap $suite" mmdebstrap --variant=apt --mode=root "${options[@]}" "$suite" "$root" "$mirror"
 [ ${#failed[@]} -eq 0 ] || exit 1
 
-# The working tree as CMake sees it: tracked files and new ones not ignored (a tracked file
-# deleted in the tree stays out, with a warning).
 mkdir "$root/src"
-git ls-files -z --cached --others --exclude-standard |
-  tar --null --ignore-failed-read -T - -cf - | tar -xf - -C "$root/src"
+copy_tree "$root/src"
 stage "install-deps" in_root ./scripts/install-deps.sh
 [ ${#failed[@]} -eq 0 ] || exit 1
 
