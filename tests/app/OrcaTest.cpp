@@ -196,10 +196,12 @@ QString InLocale(const char* text, QChar point) {
 // One thing Orca should say.
 struct Heard {
   enum Kind {
-    Whole,    // this utterance: a value after a key
-    Control,  // a control reached by Tab: its name, the role in Orca's words, then the value
-              // (and what else Orca adds: Orca 48 a percentage of its own)
-    Caption,  // the button's new name, alone (Orca 43) or with its role (Orca 48)
+    Whole,        // this utterance: a value after a key
+    Control,      // a control reached by Tab: its name, the role in Orca's words, then the value
+                  // (and what else Orca adds: Orca 48 a percentage of its own)
+    Caption,      // the button's new name, alone (Orca 43) or with its role (Orca 48)
+    Description,  // a control's description, after it: with a full stop of Orca's own at the end
+                  // (Orca 43 and 48) or without (Orca 51)
   };
   Kind What;
   const char* Text;
@@ -246,28 +248,29 @@ TEST_P(HeardThroughOrca, EachKeyIsHeardAsTheNewValueOrCaption) {
   ASSERT_TRUE(Failed.empty()) << Failed;
 
   const auto Focus = [](const char* name, const char* value) { return Heard{Heard::Control, name, value}; };
-  // A value after a key, or a description after its control.
+  // A value after a key.
   const auto Says = [](const char* text) { return Heard{Heard::Whole, text}; };
+  const auto Describes = [](const char* text) { return Heard{Heard::Description, text}; };
   const auto Caption = [](const char* text) { return Heard{Heard::Caption, text}; };
   const std::vector<Step> Steps = {
       // The window opens with Pos Gain focused.
-      {nullptr, {Focus("Pos Gain", "0.40 per second"), Says("Position loop gain, 0.13 to 1.00 per second.")}},
+      {nullptr, {Focus("Pos Gain", "0.40 per second"), Describes("Position loop gain, 0.13 to 1.00 per second")}},
       {"Right", {Says("0.40 per second")}},  // 0.401, written as the label writes it
       {"Prior", {Says("0.41 per second")}},
-      {"Tab", {Focus("Vel Gain", "10.00 per second"), Says("Velocity loop gain, 0.00 to 10.00 per second.")}},
+      {"Tab", {Focus("Vel Gain", "10.00 per second"), Describes("Velocity loop gain, 0.00 to 10.00 per second")}},
       {"Left", {Says("9.99 per second")}},
-      {"Tab", {Focus("Car Mass", "2000.00 kilograms"), Says("Mass of the car, 500.00 to 5000.00 kilograms.")}},
+      {"Tab", {Focus("Car Mass", "2000.00 kilograms"), Describes("Mass of the car, 500.00 to 5000.00 kilograms")}},
       {"End", {Says("5000.00 kilograms")}},
-      {"Tab", {Focus("Ref Pos", "140.00 metres"), Says("Distance to the stop, 75.00 to 175.00 metres.")}},
+      {"Tab", {Focus("Ref Pos", "140.00 metres"), Describes("Distance to the stop, 75.00 to 175.00 metres")}},
       {"Tab",
        {Focus("Accel Gain", "10.00 pedal units per metre per second squared"),
-        Says("Acceleration loop gain, 0.00 to 10.00 pedal units per metre per second squared.")}},
+        Describes("Acceleration loop gain, 0.00 to 10.00 pedal units per metre per second squared")}},
       {"Tab",
-       {Focus("Accel Limit Gain", "50.00"), Says("Weight of the deceleration beyond the limit, 0.00 to 100.00.")}},
+       {Focus("Accel Limit Gain", "50.00"), Describes("Weight of the deceleration beyond the limit, 0.00 to 100.00")}},
       {"Home", {Says("0.00")}},
       {"Tab",
        {Focus("Accel Limit Ref", "-5.00 metres per second squared"),
-        Says("Deceleration limit, from 0.00 down to -10.00 metres per second squared.")}},
+        Describes("Deceleration limit, from 0.00 down to -10.00 metres per second squared")}},
       {"Right", {Says("-5.10 metres per second squared")}},
       {"Tab", {Focus("Change to Fast Time", nullptr)}},
       {"space", {Caption("Change to Real Time")}},
@@ -275,7 +278,7 @@ TEST_P(HeardThroughOrca, EachKeyIsHeardAsTheNewValueOrCaption) {
       {"space", {Caption("Change to Real Time")}},
       {"Tab",
        {Focus("Initial Vel", "100.00 kilometres per hour"),
-        Says("Speed at the start of each run, 0.00 to 150.00 kilometres per hour.")}},
+        Describes("Speed at the start of each run, 0.00 to 150.00 kilometres per hour")}},
   };
 
   // Only utterances with a number or a caption in them: Orca's own words (that it is on, the
@@ -293,13 +296,17 @@ TEST_P(HeardThroughOrca, EachKeyIsHeardAsTheNewValueOrCaption) {
                (!h.Value || said.contains(QLatin1Char(' ') + InLocale(h.Value, C.Point)));
       case Heard::Caption:
         return said == Text || said.startsWith(Text + QLatin1Char(' '));
+      case Heard::Description:
+        return said == Text || said == Text + QLatin1Char('.');
     }
     return false;
   };
   const auto Described = [&](const Heard& h) {
     return InLocale(h.Text, C.Point).toStdString() +
            (h.Value ? " ... " + InLocale(h.Value, C.Point).toStdString() : std::string()) +
-           (h.What == Heard::Whole ? "" : " ...");
+           (h.What == Heard::Whole         ? ""
+            : h.What == Heard::Description ? "[.]"
+                                           : " ...");
   };
   std::size_t Checked = 0;  // of our utterances, those already matched
   for (const Step& S : Steps) {

@@ -114,8 +114,8 @@ QStringList OwnLines(const QString& errors) {
 // with the offscreen platform and nothing else, as on a system with no other plugin installed.
 QString WithOffscreenPluginOnly(const QTemporaryDir& directory) {
   const QString Copy = directory.filePath(QStringLiteral("quenlith"));
-  if (!QFile::copy(ProgramPath(), Copy)) return {};
-  QDir(directory.path()).mkpath(QStringLiteral("plugins/platforms"));
+  if (!QFile::copy(ProgramPath(), Copy) || !QDir(directory.path()).mkpath(QStringLiteral("plugins/platforms")))
+    return {};
   const QString Offscreen = QStringLiteral("libqoffscreen.so");
   if (!QFile::link(PlatformPlugins() + QLatin1Char('/') + Offscreen, directory.filePath(QStringLiteral("plugins/platforms/")) + Offscreen))
     return {};

@@ -155,7 +155,7 @@ class Compositor {
 
     // An empty configuration: none of the user's own, which might ask for authentication.
     const QString DevicesConfig = ClientDir.filePath(QStringLiteral("wayvnc.conf"));
-    QFile(DevicesConfig).open(QIODevice::WriteOnly);
+    if (!QFile(DevicesConfig).open(QIODevice::WriteOnly)) return "cannot write the wayvnc config";
     Devices.setProcessEnvironment(Environment);
     Devices.setChildProcessModifier(DieWithParent);
     Devices.setProcessChannelMode(QProcess::ForwardedErrorChannel);
