@@ -48,6 +48,9 @@ Ended RunProgram(const QStringList& arguments, const char* locale = "C", const s
   Environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
   QProcess Program;
   Program.setProcessEnvironment(Environment);
+  // In a folder of its own, so that a relative name it should have refused lands nowhere else.
+  QTemporaryDir Here;
+  if (Here.isValid()) Program.setWorkingDirectory(Here.path());
   Program.setChildProcessModifier([inChild] {
 #ifdef __linux__
     prctl(PR_SET_PDEATHSIG, SIGKILL);
