@@ -139,10 +139,13 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
   }
   if (!Parser.positionalArguments().isEmpty())
     return Refuse(QStringLiteral("unexpected argument %1").arg(Quote(Parser.positionalArguments().first())));
-  // Given twice, an option would silently take its last value: a script's slip.
-  for (const QString& Name : Parser.optionNames())
-    if (Parser.values(Name).size() > 1)
-      return Refuse(QStringLiteral("--%1 is given more than once; give it once").arg(Name));
+  // Given twice, an option would silently take its last value: a script's slip. Only options
+  // that take a value are asked: Qt 6.11 warns when a flag is asked for its values.
+  std::vector<const QCommandLineOption*> Valued{&Output, &Width, &Sweeps};
+  for (const QCommandLineOption& o : Settings) Valued.push_back(&o);
+  for (const QCommandLineOption* o : Valued)
+    if (Parser.values(*o).size() > 1)
+      return Refuse(QStringLiteral("--%1 is given more than once; give it once").arg(o->names().first()));
 
   // The sweep's settings mean nothing to the window: given without --sweep they are refused.
   QStringList SweepOnly;
