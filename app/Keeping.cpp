@@ -49,17 +49,23 @@ QString Folder(QStandardPaths::StandardLocation kind) {
   return !Path.isEmpty() && QFileInfo(Path).isDir() ? Path : QDir::homePath();
 }
 
+// `image` as the bytes of a PNG file, or none when it cannot be encoded.
+std::optional<QByteArray> EncodedPng(const QImage& image) {
+  QByteArray Png;
+  QBuffer Buffer(&Png);
+  if (!Buffer.open(QIODevice::WriteOnly) || !QImageWriter(&Buffer, "png").write(image)) return std::nullopt;
+  return Png;
+}
+
 }  // namespace
 
 QString WritePicture(const QImage& image, const QString& path, const std::atomic<bool>* stop) {
   // Encoded whole first: a writer that fails half-way through the image says nothing of why.
-  QByteArray Png;
-  QBuffer Buffer(&Png);
-  if (!Buffer.open(QIODevice::WriteOnly) || !QImageWriter(&Buffer, "png").write(image))
-    return QStringLiteral("the picture could not be encoded");
+  const std::optional<QByteArray> Png = EncodedPng(image);
+  if (!Png) return QStringLiteral("the picture could not be encoded");
   return QString::fromStdString(WriteOut(
       QFile::encodeName(path).toStdString(),
-      [&Png](const TextSink& sink) { return sink(std::string_view(Png.constData(), Png.size())); }, stop));
+      [&Png](const TextSink& sink) { return sink(std::string_view(Png->constData(), Png->size())); }, stop));
 }
 
 QString WriteSweepData(const SweepRows& rows, const QString& path, const std::atomic<bool>* stop) {
@@ -91,13 +97,7 @@ Keeping::Keeping(QWidget& window, std::function<QImage()> picture, const SweepRe
     // thread to convert.
     WithPicture([this](const QImage& image) {
       Beside(
-          this,
-          [image]() -> std::optional<QByteArray> {
-            QByteArray Png;
-            QBuffer Buffer(&Png);
-            if (!Buffer.open(QIODevice::WriteOnly) || !QImageWriter(&Buffer, "png").write(image)) return {};
-            return Png;
-          },
+          this, [image] { return EncodedPng(image); },
           [this](std::optional<QByteArray> Png) {
             if (Png) {
               auto* Data = new QMimeData;

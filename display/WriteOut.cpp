@@ -91,9 +91,11 @@ std::optional<DescriptorName> DescriptorNamed(const std::string& link) {
 struct Target {
   enum class Kind { Replace, InPlace, Descriptor } How = Kind::Replace;
   std::string Path;       // the file to replace, or the thing to open
-  bool Exists = false;    // for Replace: a file is there now
   struct stat Status {};  // of what is there
   int Descriptor = -1;    // for Descriptor: one of this process's own
+
+  // For Replace: a file is there now, not a new name (lstat left the status empty).
+  bool Exists() const { return Status.st_mode != 0; }
 };
 
 // Follows symbolic links one at a time, so that a link into a descriptor folder is seen as the
@@ -108,6 +110,7 @@ std::optional<Target> Resolve(const std::string& path, std::string& failure) {
         failure = Reason(errno);
         return std::nullopt;
       }
+      T.Status = {};
       return T;  // a new name
     }
     if (S_ISLNK(T.Status.st_mode)) {
@@ -134,7 +137,6 @@ std::optional<Target> Resolve(const std::string& path, std::string& failure) {
       failure = "it is a folder";
       return std::nullopt;
     }
-    T.Exists = true;
     if (!S_ISREG(T.Status.st_mode)) T.How = Target::Kind::InPlace;
     return T;
   }
@@ -342,13 +344,13 @@ std::string Replace(const Target& target, const std::function<bool(const TextSin
                     const std::atomic<bool>* stop) {
   // A file its user may not write stays as it is, although its folder would let a rename
   // replace it.
-  if (target.Exists && access(target.Path.c_str(), W_OK) != 0) return Reason(errno);
+  if (target.Exists() && access(target.Path.c_str(), W_OK) != 0) return Reason(errno);
   std::string Beside;
   const int Descriptor = MakeBeside(target.Path, Beside);
   if (Descriptor < 0) return Reason(errno);
   NamePart(Beside);
   std::string Failure;
-  if (target.Exists) {
+  if (target.Exists()) {
     // The file keeps what it was: where allowed its owner and group (root may; others keep
     // their own), then its permissions, which a change of owner would clear in part.
     [[maybe_unused]] const int Owned = fchown(Descriptor, target.Status.st_uid, target.Status.st_gid);

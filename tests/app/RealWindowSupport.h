@@ -19,10 +19,13 @@
 #include <vector>
 #include <sys/prctl.h>
 
+#include "PollUntil.h"
 #include "Quenlith.h"
 #include "RasterCanvas.h"
 
 namespace quenlith::realwindow {
+
+using quenlith::testing::PollUntil;
 
 inline const QRgb Red = qRgb(255, 0, 0);
 inline const QRgb Grey = qRgb(220, 220, 220);
@@ -82,19 +85,6 @@ inline bool EndedCleanly(QProcess& program, int timeoutMs, std::string* how) {
   const bool Report = Errors.contains(QStringLiteral("Sanitizer")) || Errors.contains(QStringLiteral("runtime error"));
   if (Report) *how += ", with a sanitizer report:\n" + Errors.toStdString();
   return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0 && !Report;
-}
-
-// Asks `holds` until it is true or `timeoutMs` has passed; whether it held. Every wait of the
-// real-window suites is one of these: the deadline is what a loaded machine gets, the pause
-// between two asks only spares the core the program under test needs.
-inline bool PollUntil(const std::function<bool()>& holds, int timeoutMs, int everyMs = 50) {
-  QElapsedTimer Waited;
-  Waited.start();
-  for (;;) {
-    if (holds()) return true;
-    if (Waited.elapsed() >= timeoutMs) return false;
-    QThread::msleep(static_cast<unsigned long>(everyMs));
-  }
 }
 
 // Screenshots from `take` until `seen` holds for one of them, at most `timeoutMs`; the last

@@ -40,7 +40,7 @@
 #include "RealWindowSupport.h"
 #include "ScreenReader.h"
 #include "Sweep.h"
-#include "TerminationGrace.h"
+#include "TerminationSignals.h"
 #include "UnservedDisplay.h"
 #include "XSession.h"
 
@@ -1048,12 +1048,7 @@ using quenlith::testing::GraceAtMostMs;
 // that has stopped answering: the process ends by that signal once the grace has passed, or by
 // a second signal at once, as if it had never been caught.
 TEST(FrozenDisplay, ATerminationSignalEndsTheProgramAllTheSame) {
-  struct Case {
-    const char* Name;
-    int First, Second;  // Second 0: none
-  };
-  const Case Cases[] = {{"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0}, {"SIGTERM, then SIGINT", SIGTERM, SIGINT}};
-  for (const Case& c : Cases) {
+  for (const quenlith::testing::TerminationCase& c : quenlith::testing::TerminationCases) {
     SCOPED_TRACE(c.Name);
     XServer X;
     std::string Failed = X.Start(640, 480);

@@ -11,7 +11,6 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +18,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -27,7 +25,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "TerminationGrace.h"
+#include "PollUntil.h"
+#include "TerminationSignals.h"
 #include "UnservedDisplay.h"
 
 #ifdef __linux__
@@ -385,26 +384,13 @@ bool BlockedWritingErrors(qint64 pid) {
 using quenlith::testing::GraceAtLeastMs;
 using quenlith::testing::GraceAtMostMs;
 
-bool WaitFor(const std::function<bool()>& holds, int timeoutMs) {
-  QElapsedTimer Waited;
-  Waited.start();
-  while (!holds()) {
-    if (Waited.elapsed() >= timeoutMs) return false;
-    QThread::msleep(1);
-  }
-  return true;
-}
+using quenlith::testing::PollUntil;
 
 // A termination signal that the message loop cannot take up, its thread blocked before the loop
 // has run on a standard error that nobody reads: the process ends by that signal once the grace
 // has passed, and soon after; a second signal ends it at once, by the second.
 TEST(TerminationSignal, OneTheLoopCannotTakeUpEndsTheProgramByThatSignal) {
-  struct Case {
-    const char* Name;
-    int First, Second;  // Second 0: none
-  };
-  const Case Cases[] = {{"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0}, {"SIGTERM, then SIGINT", SIGTERM, SIGINT}};
-  for (const Case& c : Cases) {
+  for (const quenlith::testing::TerminationCase& c : quenlith::testing::TerminationCases) {
     SCOPED_TRACE(c.Name);
     FullPipe Errors;
     ASSERT_TRUE(Errors.Full) << "could not fill a pipe";
@@ -415,7 +401,7 @@ TEST(TerminationSignal, OneTheLoopCannotTakeUpEndsTheProgramByThatSignal) {
     ASSERT_TRUE(Program.waitForStarted(5000));
     Errors.CloseWriteEnd();
     const qint64 Pid = Program.processId();
-    ASSERT_TRUE(WaitFor([&] { return BlockedWritingErrors(Pid) && InSignalMask(Pid, "SigCgt:", c.First); }, 20000))
+    ASSERT_TRUE(PollUntil([&] { return BlockedWritingErrors(Pid) && InSignalMask(Pid, "SigCgt:", c.First); }, 20000, 5))
         << "never blocked on its standard error with the signal caught";
     QElapsedTimer Since;
     Since.start();
@@ -423,7 +409,8 @@ TEST(TerminationSignal, OneTheLoopCannotTakeUpEndsTheProgramByThatSignal) {
     if (c.Second) {
       // Once the first has been taken and its handler has returned to the blocked write, so that
       // the second is the one that ends it.
-      ASSERT_TRUE(WaitFor([&] { return !InSignalMask(Pid, "ShdPnd:", c.First) && BlockedWritingErrors(Pid); }, 10000))
+      ASSERT_TRUE(
+          PollUntil([&] { return !InSignalMask(Pid, "ShdPnd:", c.First) && BlockedWritingErrors(Pid); }, 10000, 5))
           << "the first signal was never taken";
       Since.start();
       ASSERT_EQ(::kill(static_cast<pid_t>(Pid), c.Second), 0);

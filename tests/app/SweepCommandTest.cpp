@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -23,6 +22,7 @@
 #endif
 
 #include "PipeReader.h"
+#include "PollUntil.h"
 #include "Sweep.h"
 
 namespace {
@@ -358,11 +358,9 @@ TEST(SweepCommand, ASignalMidWayLeavesNothingBehind) {
                   {QStringLiteral("--sweep"), QStringLiteral("--sweeps=1000"), QStringLiteral("--output"), Target});
     ASSERT_TRUE(Program.waitForStarted());
     const QDir Folder(Directory.path());
-    QElapsedTimer Waited;
-    Waited.start();
-    while (Folder.entryList(QDir::Files | QDir::Hidden).size() < 2 && Waited.elapsed() < 20000)
-      Program.waitForFinished(5);
-    ASSERT_EQ(Folder.entryList(QDir::Files | QDir::Hidden).size(), 2) << "no file beside the target";
+    ASSERT_TRUE(quenlith::testing::PollUntil([&] { return Folder.entryList(QDir::Files | QDir::Hidden).size() == 2; },
+                                             20000, 5))
+        << "no file beside the target";
     ASSERT_EQ(::kill(static_cast<pid_t>(Program.processId()), Signal), 0);
     ASSERT_TRUE(Program.waitForFinished(20000));
     EXPECT_EQ(Program.exitStatus(), QProcess::CrashExit);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "PipeReader.h"
+#include "PollUntil.h"
 #include "WriteOut.h"
 
 namespace quenlith::testing {
@@ -187,7 +188,12 @@ TEST_F(WriteOutTest, AStoppableWriteNeverWaitsForAReader) {
   const int Idle = open(At("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(Idle, 0);
   std::thread Stopper([&] {
-    for (int Queued = 0; Queued < 4096; ioctl(Idle, FIONREAD, &Queued)) std::this_thread::yield();
+    PollUntil(
+        [&] {
+          int Queued = 0;
+          return ioctl(Idle, FIONREAD, &Queued) == 0 && Queued >= 4096;
+        },
+        20000, 1);
     Stop = true;
   });
   EXPECT_EQ(WriteOut(At("fifo"), Fill(T), &Stop), "the writing was stopped");
