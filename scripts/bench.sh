@@ -29,7 +29,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENLITH_BUILD_BENC
   >/dev/null || exit 1
 cmake --build "$build" --parallel "${QUENLITH_BENCH_JOBS:-2}" || exit 1
 bench=$build/bench
-program=$build/app/quenlith
+program=$build/program/quenlith
 
 summary=$build/bench-summary.tsv
 : >"$summary"

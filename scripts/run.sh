@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake --preset run >/dev/null
 cmake --build --preset run --target quenlith
-exec ./build/run/app/quenlith "$@"
+exec ./build/run/program/quenlith "$@"

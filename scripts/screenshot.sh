@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 factor=${1:-1}
-program=./build/default/app/quenlith
+program=./build/default/program/quenlith
 if [[ $factor == 1 ]]; then out=docs/screenshot.png; else out=docs/screenshot-scale$factor.png; fi
 size=$(awk -v f="$factor" 'BEGIN { printf "%dx%d", 1280 * f, 1024 * f }')
 display=:$(( 100 + RANDOM % 100 ))

@@ -7,7 +7,7 @@
 #
 #   ./scripts/wm-matrix.sh [PROGRAM [RUNS]]
 #
-# PROGRAM defaults to build/h-wm/app/quenlith, RUNS to 10. QUENLITH_WMS picks managers from
+# PROGRAM defaults to build/h-wm/program/quenlith, RUNS to 10. QUENLITH_WMS picks managers from
 # "openbox fluxbox xfwm4 icewm i3 mutter kwin" (all by default). QUENLITH_PROBE names the
 # startup_bench that watches each start (default: build/h-wm/bench/startup_bench, built when
 # missing). Every start's event timeline (map, reparent, sizes, _NET_WM_STATE, first paint,
@@ -123,7 +123,7 @@ if [ "${1:-}" = --check ]; then
 fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-program=${1:-$root/build/h-wm/app/quenlith}
+program=${1:-$root/build/h-wm/program/quenlith}
 runs=${2:-10}
 probe=${QUENLITH_PROBE:-$root/build/h-wm/bench/startup_bench}
 logs=${QUENLITH_WM_LOG:-$root/build/h-wm/wm-matrix}

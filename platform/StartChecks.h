@@ -4,6 +4,7 @@
 // picture on (too few colours, a scale factor that is no number or too small to read, a screen
 // made too small for the window by a scale factor, or too large for its picture, in logical
 // pixels). Each limit is one of the constants below, found by measurement.
+#include <QSize>
 #include <optional>
 
 namespace quenlith {
@@ -25,9 +26,9 @@ inline constexpr int LeastScreenDepth = 15;
 // with the square of its inverse.
 inline constexpr double LeastScaleFactor = 0.5;
 
-// The screen's free area in logical pixels lies between the window's normal size (the size its
-// layout is made for: beneath it the controls and the target marker are cut off) and
-// RasterCanvas::LargestSide on either side (beyond that the picture is black). The lower bound
+// The screen's free area in logical pixels lies between `least`, the window's normal size (the
+// size its layout is made for: beneath it the controls and the target marker are cut off), and
+// `largest` on either side, the widest picture the window keeps (beyond that it is black). The lower bound
 // holds only above a scale factor of 1, where the window's device pixels grow with the factor's
 // square (at 32, gigabytes); a screen that is simply small runs and shows part of the window.
 
@@ -36,6 +37,6 @@ std::optional<int> CheckDescriptors();
 
 // Call once the application object exists, before the window is made. Empty: the primary
 // screen will do; otherwise the exit code.
-std::optional<int> CheckScreen();
+std::optional<int> CheckScreen(QSize least, int largest);
 
 }  // namespace quenlith

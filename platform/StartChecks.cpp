@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Quenlith.h"
-#include "RasterCanvas.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
@@ -76,7 +74,7 @@ std::optional<int> CheckDescriptors() {
 #endif
 }
 
-std::optional<int> CheckScreen() {
+std::optional<int> CheckScreen(QSize least, int largest) {
   const QScreen* Screen = QGuiApplication::primaryScreen();
   if (!Screen) return std::nullopt;
   if (Screen->depth() < LeastScreenDepth)
@@ -100,7 +98,7 @@ std::optional<int> CheckScreen() {
             .arg(Factor(Ratio), Source, Factor(LeastScaleFactor)));
 
   const QSize Free = Screen->availableGeometry().size();
-  const QSize Least = NormalGeometry.size();
+  const QSize Least = least;
   // Only a scale factor makes it a fault: at 1 or below, a small screen shows part of the
   // window, as any program's too large for it, at no more memory than the screen's own size.
   if (Ratio > 1 && (Free.width() < Least.width() || Free.height() < Least.height())) {
@@ -116,7 +114,7 @@ std::optional<int> CheckScreen() {
             .arg(Least.height())
             .arg(std::floor(Fits * 100) / 100));
   }
-  constexpr int Largest = RasterCanvas::LargestSide;
+  const int Largest = largest;
   if (Free.width() > Largest || Free.height() > Largest) {
     const double Fits = Ratio * std::max(double(Free.width()) / Largest, double(Free.height()) / Largest);
     return Refuse(

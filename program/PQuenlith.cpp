@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
   // Before the held messages go out: once they show, a termination signal ends the loop.
   quenlith::QuitOnTerminationSignals();
   quenlith::DisplayOpened();
-  if (const auto ExitCode = quenlith::CheckScreen()) return *ExitCode;
+  if (const auto ExitCode = quenlith::CheckScreen(quenlith::NormalGeometry.size(), quenlith::RasterCanvas::LargestSide)) return *ExitCode;
   quenlith::SetApplicationIcon();
   quenlith::GuardAccessibilityBridge();
   // The main form, the program's one window; the program ends when it closes.
