@@ -16,6 +16,8 @@ file(REMOVE "${docdir}/LICENSE")
 
 # CPACK_STRIP_FILES has taken the symbols; the compiler's notes go too, as Debian's own
 # packages have them removed.
-execute_process(COMMAND "${CPACK_QUENLITH_STRIP}" --remove-section=.comment --remove-section=.note
-  "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_QUENLITH_PROGRAM}"
-  COMMAND_ERROR_IS_FATAL ANY)
+foreach(binary IN LISTS CPACK_QUENLITH_BINARIES)
+  execute_process(COMMAND "${CPACK_QUENLITH_STRIP}" --remove-section=.comment --remove-section=.note
+    "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/${binary}"
+    COMMAND_ERROR_IS_FATAL ANY)
+endforeach()

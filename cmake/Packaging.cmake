@@ -43,7 +43,8 @@ set(CPACK_QUENLITH_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 find_program(QUENLITH_GZIP gzip REQUIRED)
 set(CPACK_QUENLITH_GZIP ${QUENLITH_GZIP})
 set(CPACK_QUENLITH_STRIP ${CMAKE_STRIP})
-set(CPACK_QUENLITH_PROGRAM ${CMAKE_INSTALL_BINDIR}/quenlith)
+# The executable and the window's module, whose compiler's notes go (cmake/DebianDocs.cmake).
+set(CPACK_QUENLITH_BINARIES ${CMAKE_INSTALL_BINDIR}/quenlith ${CMAKE_INSTALL_LIBDIR}/quenlith/quenlith-window.so)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianDocs.cmake)
 
 include(CPack)

@@ -1,44 +1,47 @@
-// Program entry: the command line, the application object, the one main window, the message
-// loop.
-#include <QApplication>
-#include <cstdio>
-#include <cstdlib>
+// Program entry: the command line, the help, the version and the sweeps without a window, all
+// without Qt; only for the window is its module loaded, with Qt beneath it. A process that
+// never opens a window never pays for relocating Qt's libraries.
+#include <dlfcn.h>
+#include <unistd.h>
 
-#include "AtSpiBridge.h"
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "CommandLine.h"
-#include "Lifetime.h"
-#include "Quenlith.h"
-#include "SessionBusProbe.h"
-#include "StartChecks.h"
+#include "WindowEntry.h"
+
+namespace {
+
+// The window's module, at the place the build gives relative to this executable's own folder,
+// so that neither a search path nor the folder a process starts in changes what is loaded.
+// The executable as the kernel ran it: symbolic links to it resolved.
+std::string WindowModule() {
+  char Self[PATH_MAX];
+  const ssize_t Length = readlink("/proc/self/exe", Self, sizeof Self);
+  if (Length <= 0 || static_cast<std::size_t>(Length) >= sizeof Self) return {};
+  const std::string Program(Self, static_cast<std::size_t>(Length));
+  return Program.substr(0, Program.rfind('/') + 1) + QUENLITH_WINDOW_MODULE;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-  quenlith::SetApplicationIdentity();
   if (const auto ExitCode = quenlith::HandleCommandLine(argc, argv)) return *ExitCode;
-  // Every argument has been refused or answered above: Qt is given none to act on.
-  int QtArgc = 1;
-  if (const auto ExitCode = quenlith::CheckDescriptors()) return *ExitCode;
-  quenlith::ExitCleanlyWithoutDisplay();
-  quenlith::KeepOffADeafSessionBus();
-  QApplication Application(QtArgc, argv);
-  // Before the held messages go out: once they show, a termination signal ends the loop.
-  quenlith::QuitOnTerminationSignals();
-  quenlith::DisplayOpened();
-  if (const auto ExitCode = quenlith::CheckScreen(quenlith::NormalGeometry.size(), quenlith::RasterCanvas::LargestSide)) return *ExitCode;
-  quenlith::SetApplicationIcon();
-  quenlith::GuardAccessibilityBridge();
-  // The main form, the program's one window; the program ends when it closes.
-  Application.setQuitOnLastWindowClosed(true);
-  quenlith::TFQuenlith FQuenlith;
-  quenlith::QuitWhenDestroyedOutside(FQuenlith);
-  FQuenlith.ShowMaximised();
-  const int ExitCode = Application.exec();
-  // Qt 6.4's Wayland client can hang for ever as it stops its two event threads: one told to
-  // stop just after the main thread prepared a read for it leaves that read pending, and the
-  // other, reading, waits on it while the main thread waits for both. The window is gone and
-  // nothing is left to keep, so on Wayland the program ends here, short of that teardown.
-  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
-    std::fflush(nullptr);
-    std::_Exit(ExitCode);
+  const std::string Module = WindowModule();
+  if (Module.empty()) {
+    std::fprintf(stderr, "quenlith: cannot find the program's own file: /proc/self/exe: %s\n", std::strerror(errno));
+    return 1;
   }
-  return ExitCode;
+  // Every symbol bound now: a module that does not fit fails here, in one line, not later.
+  void* const Window = dlopen(Module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* const Entry = Window ? dlsym(Window, quenlith::StartWindowName) : nullptr;
+  if (!Entry) {
+    std::fprintf(stderr, "quenlith: %s\n", dlerror());
+    return 1;
+  }
+  // Never closed: Qt's libraries stay until the process ends, as they would linked in.
+  return reinterpret_cast<quenlith::StartWindowFunction*>(Entry)(argc, argv);
 }

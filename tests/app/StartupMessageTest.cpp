@@ -111,14 +111,21 @@ QStringList OwnLines(const QString& errors) {
 
 // A copy of the program in a directory of its own whose qt.conf gives it a plugin directory
 // with the offscreen platform and nothing else, as on a system with no other plugin installed.
+// The window's module is linked in where the copy looks for it, beside the copy's own folder.
 QString WithOffscreenPluginOnly(const QTemporaryDir& directory) {
-  const QString Copy = directory.filePath(QStringLiteral("quenlith"));
-  if (!QFile::copy(ProgramPath(), Copy) || !QDir(directory.path()).mkpath(QStringLiteral("plugins/platforms")))
+  const QDir Bin(directory.filePath(QStringLiteral("bin")));
+  const QString Copy = Bin.filePath(QStringLiteral("quenlith"));
+  const QString Module = QStringLiteral(QUENLITH_WINDOW_MODULE);
+  const QString ModuleLink = QDir::cleanPath(Bin.filePath(Module));
+  if (!ModuleLink.startsWith(directory.path() + QLatin1Char('/'))) return {};
+  if (!QDir(directory.path()).mkpath(QStringLiteral("bin/plugins/platforms")) ||
+      !QDir().mkpath(QFileInfo(ModuleLink).path()) || !QFile::copy(ProgramPath(), Copy) ||
+      !QFile::link(QFileInfo(ProgramPath()).absoluteDir().filePath(Module), ModuleLink))
     return {};
   const QString Offscreen = QStringLiteral("libqoffscreen.so");
-  if (!QFile::link(PlatformPlugins() + QLatin1Char('/') + Offscreen, directory.filePath(QStringLiteral("plugins/platforms/")) + Offscreen))
+  if (!QFile::link(PlatformPlugins() + QLatin1Char('/') + Offscreen, Bin.filePath(QStringLiteral("plugins/platforms/")) + Offscreen))
     return {};
-  QFile Conf(directory.filePath(QStringLiteral("qt.conf")));
+  QFile Conf(Bin.filePath(QStringLiteral("qt.conf")));
   if (!Conf.open(QIODevice::WriteOnly) || Conf.write("[Paths]\nPlugins = plugins\n") < 0) return {};
   return Copy;
 }

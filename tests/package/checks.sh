@@ -35,6 +35,7 @@ tally() {
 installed_files() {
   local id=org.quenlith.Quenlith size
   echo bin/quenlith
+  echo lib/quenlith/quenlith-window.so
   echo share/applications/$id.desktop
   echo share/doc/quenlith/CHANGELOG.md
   echo share/icons/hicolor/scalable/apps/$id.svg

@@ -29,6 +29,9 @@ check "LICENSE is the MIT licence" grep -q '^MIT License$' "$prefix/share/doc/qu
 check "CHANGELOG.md has an entry for $version" grep -q "^## $version " "$prefix/share/doc/quenlith/CHANGELOG.md"
 check "installed program answers --version" \
   same "--version" "quenlith $version" "$(env -u DISPLAY "$prefix/bin/quenlith" --version)"
+# Only the window's module says this, so the installed program found it where it was installed.
+check "installed program loads its window, which finds no display" \
+  sh -c "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE '$prefix/bin/quenlith' 2>&1 | grep -q '^quenlith: no X display to open'"
 
 echo "== desktop files"
 validate_desktop_files "$prefix/share" "$version"

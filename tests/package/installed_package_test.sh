@@ -47,6 +47,10 @@ expected=$(printf '%s\n' $(installed_files | sed 's|^|usr/|') \
 check "the files in the package are exactly the expected ones" \
   diff -u <(echo "$expected") <(file_list "$root")
 check "the program is stripped" sh -c "file '$program' | grep -q ', stripped'"
+module=$root/usr/lib/quenlith/quenlith-window.so
+check "the window's module is stripped" sh -c "file '$module' | grep -q ', stripped'"
+check "the program itself links no Qt; the module does" \
+  sh -c "! objdump -p '$program' | grep -q 'NEEDED *libQt6' && objdump -p '$module' | grep -q 'NEEDED *libQt6Widgets'"
 check "copyright is in Debian's machine-readable format, MIT" \
   sh -c "head -n1 '$root/usr/share/doc/quenlith/copyright' | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' && grep -q '^License: Expat$' '$root/usr/share/doc/quenlith/copyright'"
 check "changelog.gz is a Debian changelog for $version" \

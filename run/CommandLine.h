@@ -1,0 +1,45 @@
+#pragma once
+// The program's command line, read without Qt: --help, --version and --sweep are answered by a
+// process that never loads it, and anything else is refused before a window system is touched.
+// The rules are those the program has always had: long options with one dash or two, a value
+// joined by '=' or as the next argument, "--" ending the options, a byte-order mark that
+// starts an argument dropped, and a text that is not UTF-8 shown as Qt shows it, each byte
+// that starts no character as U+FFFD.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Sweep.h"
+
+namespace quenlith {
+
+// What a command line asks of the program.
+struct CommandLineRequest {
+  enum class Kind { Window, Help, Version, Refusal, Sweep };
+  Kind What = Kind::Window;
+  // Help and Version: the text for standard output. Refusal: what is wrong, in words.
+  std::string Text;
+  // Sweep: its settings, and the file named by --output as it was given (standard output if
+  // none).
+  SweepRunSettings Run;
+  std::optional<std::string> Path;
+};
+
+// The arguments after the program's name, read.
+CommandLineRequest ReadCommandLine(const std::vector<std::string>& arguments);
+
+// What --help prints.
+std::string CommandLineHelp();
+
+// `text` with every byte that does not start a well-formed UTF-8 character (or belongs to one
+// that is cut short, overlong, a surrogate or past U+10FFFF) replaced by U+FFFD: the text Qt
+// made of an argument, which the refusals quote.
+std::string ShownText(std::string_view text);
+
+// Reads the arguments and does what they ask short of the window: prints the help, the
+// version or the refusal, or runs the sweep. Empty: start the window. Otherwise the exit code
+// to end with.
+std::optional<int> HandleCommandLine(int argc, char* argv[]);
+
+}  // namespace quenlith

@@ -1,0 +1,70 @@
+// A process that opens no window loads no Qt: the libraries the dynamic loader reports
+// (LD_DEBUG=libs) for the help, the version, a refusal and a sweep; and, for contrast, Qt's
+// libraries as soon as a window is asked for, which shows that the report is read right.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "ProgramRun.h"
+
+namespace {
+
+using namespace quenlith::testing;
+
+// Every library the loader reported opening or looking for, by the name it gave.
+std::set<std::string> LibrariesNamed(const std::string& report) {
+  std::set<std::string> Names;
+  std::istringstream Lines(report);
+  for (std::string Line; std::getline(Lines, Line);) {
+    for (const std::string_view Key : {"file=", "find library="}) {
+      const std::size_t At = Line.find(Key);
+      if (At == std::string::npos) continue;
+      const std::size_t From = At + Key.size();
+      Names.insert(Line.substr(From, Line.find_first_of(" ;[", From) - From));
+    }
+  }
+  return Names;
+}
+
+bool AnyQt(const std::set<std::string>& names) {
+  for (const std::string& Name : names)
+    if (Name.find("libQt6") != std::string::npos) return true;
+  return false;
+}
+
+TEST(QtFreeStart, AProcessThatOpensNoWindowLoadsNoQt) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    int ExitCode;
+  };
+  const Case Cases[] = {
+      {{"--help"}, 0},           {{"--version"}, 0},
+      {{"--sweep"}, 0},          {{"--sweep", "--output", "run.csv"}, 0},
+      {{"--no-such-option"}, 2}, {{"--sweep", "--width=0"}, 2},
+      {{"--width=100"}, 2},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(ShownArguments(c.Arguments));
+    const ProgramEnd End = RunProgram({c.Arguments, "C", {"LD_DEBUG=libs"}, false});
+    ASSERT_TRUE(End.Ran);
+    EXPECT_EQ(End.ExitCode, c.ExitCode);
+    const std::set<std::string> Named = LibrariesNamed(End.Errors);
+    // The report was there to read: the C library at least.
+    EXPECT_TRUE(Named.contains("libc.so.6")) << End.Errors.substr(0, 2000);
+    EXPECT_FALSE(AnyQt(Named)) << End.Errors.substr(0, 4000);
+  }
+}
+
+TEST(QtFreeStart, AWindowLoadsQt) {
+  // No display to open: the window's module starts, loads Qt, and says what is missing.
+  const ProgramEnd End = RunProgram({{}, "C", {"LD_DEBUG=libs"}, false});
+  ASSERT_TRUE(End.Ran);
+  EXPECT_EQ(End.ExitCode, 1);
+  const std::set<std::string> Named = LibrariesNamed(End.Errors);
+  EXPECT_TRUE(Named.contains("libQt6Widgets.so.6")) << End.Errors.substr(0, 4000);
+  EXPECT_NE(End.Errors.find("quenlith: no X display to open"), std::string::npos) << End.Errors.substr(0, 4000);
+}
+
+}  // namespace
