@@ -1,6 +1,8 @@
 // `quenlith --sweep` as a script runs it: the whole process for one default sweep, from the
 // spawn to its exit with the CSV written (to a file, and to a pipe read to its end), beside
-// the parts of it that run in process (the sweep itself, and the sweep with its CSV text).
+// the parts of it that run in process (the sweep itself, and the sweep with its CSV text), and
+// beside its floors: the same sweep written by a program with no command line and no Qt, and
+// `--version` beside a C++ program that links only the C++ library and prints a line.
 //
 //   sweep_command_bench [benchmark options] [program]
 #include <benchmark/benchmark.h>
@@ -25,6 +27,8 @@ namespace {
 using namespace quenlith;
 
 std::string Program = QUENLITH_PROGRAM;
+const std::string VersionFloor = QUENLITH_VERSION_FLOOR;
+const std::string SweepFloor = QUENLITH_SWEEP_FLOOR;
 const std::string Output = [] {
   const char* Dir = std::getenv("TMPDIR");
   return std::string(Dir && *Dir ? Dir : "/tmp") + "/quenlith-sweep-bench.csv";
@@ -32,8 +36,10 @@ const std::string Output = [] {
 
 // Runs the program with `arguments`, its standard output into `out` (a descriptor to read, or
 // -1 for /dev/null); false if it could not start or did not exit with 0.
-bool RunToEnd(const std::vector<std::string>& arguments, bool readOutput, std::size_t* bytes) {
-  std::vector<char*> Argv{Program.data()};
+bool RunToEnd(const std::vector<std::string>& arguments, bool readOutput, std::size_t* bytes,
+              const std::string& program = Program) {
+  std::string Path = program;
+  std::vector<char*> Argv{Path.data()};
   std::vector<std::string> Kept = arguments;
   for (std::string& a : Kept) Argv.push_back(a.data());
   Argv.push_back(nullptr);
@@ -49,7 +55,7 @@ bool RunToEnd(const std::vector<std::string>& arguments, bool readOutput, std::s
     posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
   pid_t Child = 0;
-  const int Spawned = posix_spawn(&Child, Program.c_str(), &Actions, nullptr, Argv.data(), environ);
+  const int Spawned = posix_spawn(&Child, Path.c_str(), &Actions, nullptr, Argv.data(), environ);
   posix_spawn_file_actions_destroy(&Actions);
   std::size_t Read = 0;
   if (readOutput) {
@@ -72,7 +78,15 @@ void BM_SweepCommandToFile(benchmark::State& state) {
     if (!RunToEnd({"--sweep", "--output", Output}, false, nullptr)) state.SkipWithError("the program failed");
   std::remove(Output.c_str());
 }
-BENCHMARK(BM_SweepCommandToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_SweepCommandToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+
+// The same sweep written to the same file the same way, by a program that is nothing else.
+void BM_SweepFloorToFile(benchmark::State& state) {
+  for (auto _ : state)
+    if (!RunToEnd({Output}, false, nullptr, SweepFloor)) state.SkipWithError("the floor program failed");
+  std::remove(Output.c_str());
+}
+BENCHMARK(BM_SweepFloorToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 
 void BM_SweepCommandToPipe(benchmark::State& state) {
   std::size_t Bytes = 0;
@@ -88,7 +102,13 @@ void BM_VersionCommand(benchmark::State& state) {
   for (auto _ : state)
     if (!RunToEnd({"--version"}, false, nullptr)) state.SkipWithError("the program failed");
 }
-BENCHMARK(BM_VersionCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_VersionCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+
+void BM_VersionFloor(benchmark::State& state) {
+  for (auto _ : state)
+    if (!RunToEnd({}, false, nullptr, VersionFloor)) state.SkipWithError("the floor program failed");
+}
+BENCHMARK(BM_VersionFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 
 void BM_SweepInProcess(benchmark::State& state) {
   const SweepRunSettings Settings;
@@ -129,6 +149,17 @@ int main(int argc, char** argv) {
   Median("BM_SweepCommandToPipe", "  --sweep to a pipe read to its end: whole process", "<= 50 ms");
   Median("BM_VersionCommand", "  of which start and exit (--version)", "-");
   Median("BM_SweepInProcess", "  of which the sweep and its CSV text, in process", "-");
+  // Ratios of medians from this one run.
+  const auto Ratio = [&](const char* name, const char* floor, const char* figure, const char* target) {
+    const auto* Run = reporter.Find(name);
+    const auto* Floor = reporter.Find(floor);
+    if (!Run || !Floor) return;
+    const double Ms = 1e3 * reporter.SecondsPerIteration(*Run), FloorMs = 1e3 * reporter.SecondsPerIteration(*Floor);
+    figures.Add(figure, Format("%.2f x (%.2f / %.2f ms)", Ms / FloorMs, Ms, FloorMs), target);
+  };
+  Ratio("BM_VersionCommand", "BM_VersionFloor", "  --version / a C++ program linking only libstdc++", "<= 1.5 x");
+  Ratio("BM_SweepCommandToFile", "BM_SweepFloorToFile",
+        "  --sweep --output FILE / the same sweep by a program without Qt", "<= 1.2 x");
   figures.Print("sweep_command_bench");
   return reporter.Failed.empty() && !figures.Empty() ? 0 : 1;
 }

@@ -33,6 +33,22 @@ struct Option {
 // orders them.
 enum : std::size_t { HelpOption, VersionOption, SweepOption, OutputOption, WidthOption, SweepsOption, FirstSetting };
 
+// `pattern` with %1, %2, ... replaced by the values in order. The patterns stay whole texts in
+// the program, where a concatenation of short pieces would be compiled into immediate operands.
+std::string Filled(std::string_view pattern, const std::vector<std::string>& values) {
+  std::string Text;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const std::size_t Index = i + 1 < pattern.size() ? static_cast<std::size_t>(pattern[i + 1] - '1') : values.size();
+    if (pattern[i] == '%' && Index < values.size()) {
+      Text.append(values[Index]);
+      ++i;
+    } else {
+      Text.push_back(pattern[i]);
+    }
+  }
+  return Text;
+}
+
 const std::vector<Option>& Options() {
   static const std::vector<Option> List = [] {
     std::vector<Option> o{
@@ -46,16 +62,18 @@ const std::vector<Option>& Options() {
         {{"width"},
          "pixels",
          "1280",
-         "With --sweep: the chart's width in pixels, which sets the sweep's length (default 1280: 20480 ticks; " +
-             std::to_string(NarrowestChart) + " to " + std::to_string(WidestChart) + ")."},
+         Filled("With --sweep: the chart's width in pixels, which sets the sweep's length (default 1280: 20480 ticks; "
+                "%1 to %2).",
+                {std::to_string(NarrowestChart), std::to_string(WidestChart)})},
         {{"sweeps"}, "n", "1", "With --sweep: run <n> sweeps back to back, as the window does (default 1)."},
     };
     for (const SliderSetting& s : SliderSettings)
-      o.push_back({{std::string(s.Option)},
-                   "value",
-                   "",
-                   "With --sweep: " + std::string(detail::LabelName(s.Control)) + ", " + SettingRange(s) +
-                       " (default " + SettingText(s, LayoutOf(s.Control).Default) + ")."});
+      o.push_back(
+          {{std::string(s.Option)},
+           "value",
+           "",
+           Filled("With --sweep: %1, %2 (default %3).", {std::string(detail::LabelName(s.Control)), SettingRange(s),
+                                                         SettingText(s, LayoutOf(s.Control).Default)})});
     return o;
   }();
   return List;

@@ -23,7 +23,9 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 
 # GoogleTest and Google Benchmark are kept out of sight: the package must build without them
 # (and, unused, the two switches would only draw a warning).
-cmake --no-warn-unused-cli -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# Configured for /usr, where the package installs: GNUInstallDirs then gives Debian's multiarch
+# library folder, under which the window's module has its private folder.
+cmake --no-warn-unused-cli -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DBUILD_TESTING=OFF -DQUENLITH_BUILD_BENCH=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null

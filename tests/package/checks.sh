@@ -31,11 +31,12 @@ tally() {
   [ "$failed" -eq 0 ]
 }
 
-# The files an install puts under its prefix, apart from the Debian package's own docs.
+# installed_files [LIBDIR]: the files an install puts under its prefix, apart from the Debian
+# package's own docs; LIBDIR is the library folder under the prefix (lib unless given).
 installed_files() {
   local id=org.quenlith.Quenlith size
   echo bin/quenlith
-  echo lib/quenlith/quenlith-window.so
+  echo "${1:-lib}/quenlith/quenlith-window.so"
   echo share/applications/$id.desktop
   echo share/doc/quenlith/CHANGELOG.md
   echo share/icons/hicolor/scalable/apps/$id.svg

@@ -42,12 +42,14 @@ check "Maintainer and Homepage are set" \
   sh -c "[ -n \"\$(dpkg-deb -f '$deb' Maintainer)\" ] && [ -n \"\$(dpkg-deb -f '$deb' Homepage)\" ]"
 
 echo "== files"
-expected=$(printf '%s\n' $(installed_files | sed 's|^|usr/|') \
+# Configured for /usr, the package has its libraries in Debian's multiarch folder.
+libdir=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+expected=$(printf '%s\n' $(installed_files "$libdir" | sed 's|^|usr/|') \
   usr/share/doc/quenlith/copyright usr/share/doc/quenlith/changelog.gz | LC_ALL=C sort)
 check "the files in the package are exactly the expected ones" \
   diff -u <(echo "$expected") <(file_list "$root")
 check "the program is stripped" sh -c "file '$program' | grep -q ', stripped'"
-module=$root/usr/lib/quenlith/quenlith-window.so
+module=$root/usr/$libdir/quenlith/quenlith-window.so
 check "the window's module is stripped" sh -c "file '$module' | grep -q ', stripped'"
 check "the program itself links no Qt; the module does" \
   sh -c "! objdump -p '$program' | grep -q 'NEEDED *libQt6' && objdump -p '$module' | grep -q 'NEEDED *libQt6Widgets'"
