@@ -44,6 +44,8 @@ void AppendUnit(std::string& text, Slider slider) {
 
 // Marks our sliders for the factory; the value is the Slider.
 constexpr char SliderProperty[] = "quenlithSlider";
+// The decimal separator a slider's numbers are spoken with, as a character code.
+constexpr char SeparatorProperty[] = "quenlithDecimalSeparator";
 // Marks the main window for the factory.
 constexpr char WindowProperty[] = "quenlithWindow";
 
@@ -61,6 +63,7 @@ class SliderAccessible final : public QAccessibleWidget, public QAccessibleValue
   SliderAccessible(QSlider* track, Slider slider) : QAccessibleWidget(track, QAccessible::Slider), Id(slider) {}
 
   QSlider* Track() const { return static_cast<QSlider*>(widget()); }
+  char Separator() const { return static_cast<char>(Track()->property(SeparatorProperty).toInt()); }
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
@@ -73,7 +76,7 @@ class SliderAccessible final : public QAccessibleWidget, public QAccessibleValue
   // A reader formats a bare number itself, with the C locale's point and as many decimals as
   // the step has; the value text is the label's number in the user's locale, with the unit.
   QHash<QString, QString> Attributes() const {
-    return {{QStringLiteral("valuetext"), SpokenValue(Id, Track()->sliderPosition())}};
+    return {{QStringLiteral("valuetext"), SpokenValue(Id, Track()->sliderPosition(), Separator())}};
   }
 #ifdef QUENLITH_QT_ATTRIBUTES
   QList<QAccessible::Attribute> attributeKeys() const override { return {QAccessible::Attribute::Custom}; }
@@ -89,9 +92,9 @@ class SliderAccessible final : public QAccessibleWidget, public QAccessibleValue
         return AccessibleName(Id);
       // Built when asked: the decimal separator is the user's, known once the window opened.
       case QAccessible::Description:
-        return AccessibleDescription(Id);
+        return AccessibleDescription(Id, Separator());
       case QAccessible::Value:
-        return SpokenValue(Id, Track()->sliderPosition());
+        return SpokenValue(Id, Track()->sliderPosition(), Separator());
       default:
         return QAccessibleWidget::text(t);
     }
@@ -166,15 +169,15 @@ void InstallFactory() {
 
 QString AccessibleName(Slider slider) { return ToQString(detail::LabelName(slider)); }
 
-QString AccessibleDescription(Slider slider) {
+QString AccessibleDescription(Slider slider, char decimalSeparator) {
   const ControlLayout& L = LayoutOf(slider);
   const double Left = ParameterAt(slider, L.Min);
   const double Right = ParameterAt(slider, L.Max);
   std::string Text(WordsOf(slider).Meaning);
   // A range read "0.00 to -10.00" sounds like a slip; said as a fall, it also tells which way
   // Right moves the value.
-  Text.append(Right < Left ? ", from " : ", ").append(detail::LabelNumber(Left));
-  Text.append(Right < Left ? " down to " : " to ").append(detail::LabelNumber(Right));
+  Text.append(Right < Left ? ", from " : ", ").append(detail::LabelNumber(Left, decimalSeparator));
+  Text.append(Right < Left ? " down to " : " to ").append(detail::LabelNumber(Right, decimalSeparator));
   AppendUnit(Text, slider);
   return ToQString(Text);
 }
@@ -183,8 +186,8 @@ double ParameterAt(Slider slider, int position) {
   return detail::LabelOf(slider).Derive(position, LayoutOf(slider).Max);
 }
 
-QString SpokenValue(Slider slider, int position) {
-  std::string Text = detail::LabelNumber(ParameterAt(slider, position));
+QString SpokenValue(Slider slider, int position, char decimalSeparator) {
+  std::string Text = detail::LabelNumber(ParameterAt(slider, position), decimalSeparator);
   AppendUnit(Text, slider);
   return ToQString(Text);
 }
@@ -201,9 +204,10 @@ void MakeAccessibleWindow(QWidget* window) {
                                  [](QAccessibleInterface* made) { return made->role() == QAccessible::Window; });
 }
 
-void MakeAccessible(QSlider* track, Slider slider) {
+void MakeAccessible(QSlider* track, Slider slider, char decimalSeparator) {
   InstallFactory();
   track->setProperty(SliderProperty, static_cast<int>(slider));
+  track->setProperty(SeparatorProperty, static_cast<int>(decimalSeparator));
   DropInterfaceMadeBeforeTheMark(
       track, [](QAccessibleInterface* made) { return dynamic_cast<SliderAccessible*>(made) != nullptr; });
   track->setAccessibleName(AccessibleName(slider));

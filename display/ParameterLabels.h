@@ -53,13 +53,15 @@ constexpr std::string_view LabelName(Slider slider) {
 }
 
 // A parameter's number as its label writes it.
-inline std::string LabelNumber(double value) { return FormatFixed(value, 5, 2); }
+inline std::string LabelNumber(double value, char decimalSeparator) {
+  return FormatFixed(value, 5, 2, decimalSeparator);
+}
 
 // Labels hang 20 pixels below their slider's top edge.
 inline constexpr int LabelDrop = 20;
 
-inline double DeriveFromPanel(const ParameterLabel& p, const ControlPanel& panel) {
-  return Model.*p.Parameter = p.Derive(panel.Position(p.Control), panel.Max(p.Control));
+inline double DeriveFromPanel(ModelState& model, const ParameterLabel& p, const ControlPanel& panel) {
+  return model.*p.Parameter = p.Derive(panel.Position(p.Control), panel.Max(p.Control));
 }
 
 }  // namespace quenlith::detail

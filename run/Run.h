@@ -1,6 +1,7 @@
 #pragma once
 // The run without a window: whole sweeps through the window's own tick, their record and CSV,
 // the sliders' settings as text, and writing a result to any kind of file.
+#include "Simulation.h"
 #include "SliderSettings.h"
 #include "Sweep.h"
 #include "SweepRecord.h"

@@ -82,12 +82,11 @@ void SweepRecord::BeginSweep() {
   ++Sweeps;
 }
 
-void SweepRecord::AddStep() {
+void SweepRecord::AddStep(const ModelState& m) {
   const std::size_t At = Count / RowsPerBlock;
   if (At == Blocks.size()) Blocks.emplace_back();
   // Not zeroed: its pages are touched row by row as the ticks fill it, not all in one tick.
   if (!Blocks[At]) Blocks[At].reset(new SweepRowBlock);
-  const ModelState& m = Model;
   (*Blocks[At])[Count % RowsPerBlock] = {Sweeps,         static_cast<int>(Count) + 1,
                                          m.CarPos,       m.CarVel,
                                          m.CarAccel,     m.VelEst,

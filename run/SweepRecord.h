@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Model.h"
+
 namespace quenlith {
 
 struct SweepRow {
@@ -51,7 +53,7 @@ class SweepRecord {
   // A sweep has been reset: the rows so far go, the sweep count goes up.
   void BeginSweep();
   // The model as the step just left it.
-  void AddStep();
+  void AddStep(const ModelState& model);
 
   SweepRows Taken() const;
   std::size_t size() const { return Count; }
