@@ -18,27 +18,10 @@ namespace quenlith {
 
 namespace {
 
-// Units and meanings as the model keeps them; the numbers come from the derivations.
-constexpr std::array<SliderWords, SliderCount> Words{{
-    {Slider::pgain, "Position loop gain", "per second"},
-    {Slider::Vgain, "Velocity loop gain", "per second"},
-    {Slider::Cmass, "Mass of the car", "kilograms"},
-    {Slider::SetPos, "Distance to the stop", "metres"},
-    {Slider::AGain, "Acceleration loop gain", "pedal units per metre per second squared"},
-    {Slider::SetAcLimGain, "Weight of the deceleration beyond the limit", ""},
-    {Slider::SetAccelRef, "Deceleration limit", "metres per second squared"},
-    {Slider::InitSpeed, "Speed at the start of each run", "kilometres per hour"},
-}};
-
-constexpr std::array<std::size_t, SliderCount> WordEntries =
-    EntryOfEachSlider(Words, [](const SliderWords& w) { return std::optional(w.Id); });
-
-const SliderWords& WordsOf(Slider slider) { return Words[WordEntries[static_cast<std::size_t>(slider)]]; }
-
 // " per second", or nothing for a plain number. Appended piece by piece: a temporary
 // " " + unit trips a false -Wrestrict in g++ 12 at -O3.
 void AppendUnit(std::string& text, Slider slider) {
-  const std::string_view Unit = WordsOf(slider).Unit;
+  const std::string_view Unit = detail::LabelOf(slider).Of.Spoken;
   if (!Unit.empty()) text.append(" ").append(Unit);
 }
 
@@ -173,7 +156,7 @@ QString AccessibleDescription(Slider slider, char decimalSeparator) {
   const ControlLayout& L = LayoutOf(slider);
   const double Left = ParameterAt(slider, L.Min);
   const double Right = ParameterAt(slider, L.Max);
-  std::string Text(WordsOf(slider).Meaning);
+  std::string Text(detail::LabelOf(slider).Meaning);
   // A range read "0.00 to -10.00" sounds like a slip; said as a fall, it also tells which way
   // Right moves the value.
   Text.append(Right < Left ? ", from " : ", ").append(detail::LabelNumber(Left, decimalSeparator));

@@ -14,13 +14,6 @@ class QWidget;
 
 namespace quenlith {
 
-// One slider's words; the range is derived from the slider's own limits.
-struct SliderWords {
-  Slider Id;
-  std::string_view Meaning;  // what the parameter does
-  std::string_view Unit;     // empty: a plain number
-};
-
 // "Pos Gain": the label's text before its " = ".
 QString AccessibleName(Slider slider);
 // "Position loop gain, 0.13 to 1.00 per second"; "from 0.00 down to -10.00" where the

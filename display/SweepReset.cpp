@@ -58,7 +58,7 @@ void SweepReset(Scene scene, Canvas& canvas, const ControlPanel& panel) {
   for (const ParameterLabel& p : ParameterLabels) {
     const double value = p.DerivedAtReset ? DeriveFromPanel(m, p, panel) : m.*p.Parameter;
     canvas.TextAt(panel.Left(p.Control), panel.Top(p.Control) + LabelDrop,
-                  std::string(p.ResetText) + LabelNumber(value, point) + std::string(p.ResetUnit));
+                  std::string(p.ResetText) + LabelNumber(value, point) + LabelUnit(p.Of));
   }
 
   canvas.SetFontColour(Colours::Red);
@@ -69,7 +69,7 @@ void SweepReset(Scene scene, Canvas& canvas, const ControlPanel& panel) {
   canvas.SetFontColour(Colours::Black);
   canvas.TextAt(30, d.ChartBaseY + 15, "SECONDS");
   canvas.TextAt(panel.Left(Slider::InitSpeed), panel.Top(Slider::InitSpeed) + 40,
-                "Idle speed = " + FormatFixed(m.IdleSpeed, 5, 2, point) + " Km/Hr");
+                "Idle speed = " + FormatFixed(m.IdleSpeed, 5, 2, point) + LabelUnit(Units::KilometresPerHour));
 }
 
 }  // namespace quenlith

@@ -236,6 +236,34 @@ TEST(SliderSettingText, TheDocumentsGiveEachRangeAsTheOptionTakesIt) {
   }
 }
 
+// The README's table of the CSV's columns is the one the file is written from: each column's
+// name, what it holds and its unit, in the file's order, and nothing else.
+TEST(SweepCsvText, TheReadmeTableIsTheColumnsTheFileIsWrittenFrom) {
+  std::ifstream In(std::string(QUENLITH_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(In);
+  const std::string Readme(std::istreambuf_iterator<char>(In), {});
+  const std::string Head = "| column | what | unit |\n| --- | --- | --- |\n";
+  const std::size_t Start = Readme.find(Head);
+  ASSERT_NE(Start, std::string::npos) << "README.md has no table of the CSV's columns";
+  const std::size_t End = Readme.find("\n\n", Start);
+  const std::string Table = Readme.substr(Start + Head.size(), End - Start - Head.size() + 1);
+
+  std::string Expected;
+  std::string Names;
+  // Appended piece by piece: a temporary "," + text trips a false -Wrestrict in g++ 12 at -O3.
+  const auto Row = [&](const CsvColumn& c) {
+    Expected.append("| `").append(c.Name).append("` | ").append(c.Meaning).append(" | ");
+    Expected.append(c.Of.Symbol.empty() ? std::string_view("-") : c.Of.Symbol).append(" |\n");
+    if (!Names.empty()) Names.append(",");
+    Names.append(c.Name);
+  };
+  for (const CsvColumn& c : CountColumns) Row(c);
+  for (const CsvColumn& c : ModelColumns) Row(c);
+  EXPECT_EQ(Table, Expected);
+  // And the header names them in the same order.
+  EXPECT_EQ(CsvHeader(), Names + "\n");
+}
+
 // Counts follow the same rule as the settings: what one refuses, so does the other.
 TEST(SliderSettingText, AWholeNumberIsReadByTheSameRule) {
   struct Case {
