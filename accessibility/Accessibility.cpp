@@ -11,8 +11,8 @@
 #include <cmath>
 #include <string>
 
-#include "ParameterLabels.h"
-#include "QtText.h"
+#include "Display.h"
+#include "Platform.h"
 
 namespace quenlith {
 

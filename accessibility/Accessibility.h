@@ -6,7 +6,8 @@
 #include <QString>
 #include <string_view>
 
-#include "ControlPanel.h"
+#include "AtSpiBridge.h"
+#include "Display.h"
 
 class QAccessibleInterface;
 class QSlider;

@@ -10,6 +10,7 @@
 #include "ControlPanel.h"
 #include "Format.h"
 #include "Model.h"
+#include "ParameterLabels.h"
 
 namespace quenlith {
 

@@ -8,7 +8,6 @@
 #include "ControlPanel.h"
 #include "Format.h"
 #include "Model.h"
-#include "Units.h"
 
 namespace quenlith::detail {
 

@@ -4,6 +4,8 @@
 // a simulation owns a record and lends it to each call. Nothing here knows of windows or
 // drawing; slider positions arrive as plain integers.
 
+#include "Units.h"
+
 namespace quenlith {
 
 struct ModelState {

@@ -4,8 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "Canvas.h"
-#include "ControlPanel.h"
+#include "Display.h"
 #include "Simulation.h"
 #include "SweepRecord.h"
 

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "Model.h"
-#include "ParameterLabels.h"
-#include "Units.h"
+#include "Display.h"
 
 namespace quenlith {
 

@@ -14,11 +14,8 @@
 #include <algorithm>
 
 #include "Accessibility.h"
-#include "AtSpiBridge.h"
 #include "Controls.h"
-#include "QtBehaviour.h"
-#include "QtText.h"
-#include "WindowManager.h"
+#include "Platform.h"
 
 namespace quenlith {
 

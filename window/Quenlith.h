@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ControlPanel.h"
+#include "Display.h"
 #include "FirstSweepStart.h"
 #include "Keeping.h"
 #include "RasterCanvas.h"
