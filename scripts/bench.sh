@@ -154,7 +154,7 @@ if start_x 1280x1024 && start_sway 1280x900; then
         server=(env -u DISPLAY QUENLITH_BENCH_SERVER_PID="$sway_pid")
       fi
       run "app_bench $platform real time, run $i" "${server[@]}" QT_QPA_PLATFORM="$platform" \
-        QUENLITH_BENCH_SUMMARY="$PWD/$kept" "$bench/app_bench" '--benchmark_filter=^BM_RealTime$'
+        QUENLITH_BENCH_SUMMARY="$PWD/$kept" "$bench/app_bench" '--benchmark_filter=^BM_RealTime/'
       # The first run's every figure; the CPU of all of them below.
       [ "$i" = 1 ] && cat "$kept" >>"$summary"
     done
