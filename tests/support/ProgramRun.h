@@ -18,8 +18,8 @@
 
 namespace quenlith::testing {
 
-// The program under test: the build's own, or another build or an installed copy named by
-// QUENLITH_PROGRAM.
+// The program under test: the build's own (the target defines QUENLITH_PROGRAM as its path), or
+// another build or an installed copy named by the variable QUENLITH_PROGRAM.
 inline QString ProgramPath() {
   const QString Chosen = qEnvironmentVariable("QUENLITH_PROGRAM");
   return Chosen.isEmpty() ? QStringLiteral(QUENLITH_PROGRAM) : Chosen;
