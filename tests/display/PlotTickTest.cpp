@@ -455,10 +455,10 @@ TEST(PlotTickDeathTest, BeforeAnySweepResetIsRefused) {
 #ifdef NDEBUG
   GTEST_SKIP() << "assertions are compiled out in this build";
 #else
-  ResetRecords();
+  Records Fresh;
   RecordingCanvas canvas;
   PlainControlPanel panel;
-  EXPECT_DEATH(PlotTick(Drawing(), canvas, panel), "TicksPerPixel > 0");
+  EXPECT_DEATH(PlotTick(Fresh.Drawing(), canvas, panel), "TicksPerPixel > 0");
 #endif
 }
 
