@@ -11,39 +11,24 @@
 #include <cmath>
 #include <string>
 
-#include "ParameterLabels.h"
-#include "QtText.h"
+#include "Display.h"
+#include "Platform.h"
 
 namespace quenlith {
 
 namespace {
 
-// Units and meanings as the model keeps them; the numbers come from the derivations.
-constexpr std::array<SliderWords, SliderCount> Words{{
-    {Slider::pgain, "Position loop gain", "per second"},
-    {Slider::Vgain, "Velocity loop gain", "per second"},
-    {Slider::Cmass, "Mass of the car", "kilograms"},
-    {Slider::SetPos, "Distance to the stop", "metres"},
-    {Slider::AGain, "Acceleration loop gain", "pedal units per metre per second squared"},
-    {Slider::SetAcLimGain, "Weight of the deceleration beyond the limit", ""},
-    {Slider::SetAccelRef, "Deceleration limit", "metres per second squared"},
-    {Slider::InitSpeed, "Speed at the start of each run", "kilometres per hour"},
-}};
-
-constexpr std::array<std::size_t, SliderCount> WordEntries =
-    EntryOfEachSlider(Words, [](const SliderWords& w) { return std::optional(w.Id); });
-
-const SliderWords& WordsOf(Slider slider) { return Words[WordEntries[static_cast<std::size_t>(slider)]]; }
-
 // " per second", or nothing for a plain number. Appended piece by piece: a temporary
 // " " + unit trips a false -Wrestrict in g++ 12 at -O3.
 void AppendUnit(std::string& text, Slider slider) {
-  const std::string_view Unit = WordsOf(slider).Unit;
+  const std::string_view Unit = detail::LabelOf(slider).Of.Spoken;
   if (!Unit.empty()) text.append(" ").append(Unit);
 }
 
 // Marks our sliders for the factory; the value is the Slider.
 constexpr char SliderProperty[] = "quenlithSlider";
+// The decimal separator a slider's numbers are spoken with, as a character code.
+constexpr char SeparatorProperty[] = "quenlithDecimalSeparator";
 // Marks the main window for the factory.
 constexpr char WindowProperty[] = "quenlithWindow";
 
@@ -61,6 +46,7 @@ class SliderAccessible final : public QAccessibleWidget, public QAccessibleValue
   SliderAccessible(QSlider* track, Slider slider) : QAccessibleWidget(track, QAccessible::Slider), Id(slider) {}
 
   QSlider* Track() const { return static_cast<QSlider*>(widget()); }
+  char Separator() const { return static_cast<char>(Track()->property(SeparatorProperty).toInt()); }
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
@@ -73,7 +59,7 @@ class SliderAccessible final : public QAccessibleWidget, public QAccessibleValue
   // A reader formats a bare number itself, with the C locale's point and as many decimals as
   // the step has; the value text is the label's number in the user's locale, with the unit.
   QHash<QString, QString> Attributes() const {
-    return {{QStringLiteral("valuetext"), SpokenValue(Id, Track()->sliderPosition())}};
+    return {{QStringLiteral("valuetext"), SpokenValue(Id, Track()->sliderPosition(), Separator())}};
   }
 #ifdef QUENLITH_QT_ATTRIBUTES
   QList<QAccessible::Attribute> attributeKeys() const override { return {QAccessible::Attribute::Custom}; }
@@ -89,9 +75,9 @@ class SliderAccessible final : public QAccessibleWidget, public QAccessibleValue
         return AccessibleName(Id);
       // Built when asked: the decimal separator is the user's, known once the window opened.
       case QAccessible::Description:
-        return AccessibleDescription(Id);
+        return AccessibleDescription(Id, Separator());
       case QAccessible::Value:
-        return SpokenValue(Id, Track()->sliderPosition());
+        return SpokenValue(Id, Track()->sliderPosition(), Separator());
       default:
         return QAccessibleWidget::text(t);
     }
@@ -166,15 +152,15 @@ void InstallFactory() {
 
 QString AccessibleName(Slider slider) { return ToQString(detail::LabelName(slider)); }
 
-QString AccessibleDescription(Slider slider) {
+QString AccessibleDescription(Slider slider, char decimalSeparator) {
   const ControlLayout& L = LayoutOf(slider);
   const double Left = ParameterAt(slider, L.Min);
   const double Right = ParameterAt(slider, L.Max);
-  std::string Text(WordsOf(slider).Meaning);
+  std::string Text(detail::LabelOf(slider).Meaning);
   // A range read "0.00 to -10.00" sounds like a slip; said as a fall, it also tells which way
   // Right moves the value.
-  Text.append(Right < Left ? ", from " : ", ").append(detail::LabelNumber(Left));
-  Text.append(Right < Left ? " down to " : " to ").append(detail::LabelNumber(Right));
+  Text.append(Right < Left ? ", from " : ", ").append(detail::LabelNumber(Left, decimalSeparator));
+  Text.append(Right < Left ? " down to " : " to ").append(detail::LabelNumber(Right, decimalSeparator));
   AppendUnit(Text, slider);
   return ToQString(Text);
 }
@@ -183,8 +169,8 @@ double ParameterAt(Slider slider, int position) {
   return detail::LabelOf(slider).Derive(position, LayoutOf(slider).Max);
 }
 
-QString SpokenValue(Slider slider, int position) {
-  std::string Text = detail::LabelNumber(ParameterAt(slider, position));
+QString SpokenValue(Slider slider, int position, char decimalSeparator) {
+  std::string Text = detail::LabelNumber(ParameterAt(slider, position), decimalSeparator);
   AppendUnit(Text, slider);
   return ToQString(Text);
 }
@@ -201,9 +187,10 @@ void MakeAccessibleWindow(QWidget* window) {
                                  [](QAccessibleInterface* made) { return made->role() == QAccessible::Window; });
 }
 
-void MakeAccessible(QSlider* track, Slider slider) {
+void MakeAccessible(QSlider* track, Slider slider, char decimalSeparator) {
   InstallFactory();
   track->setProperty(SliderProperty, static_cast<int>(slider));
+  track->setProperty(SeparatorProperty, static_cast<int>(decimalSeparator));
   DropInterfaceMadeBeforeTheMark(
       track, [](QAccessibleInterface* made) { return dynamic_cast<SliderAccessible*>(made) != nullptr; });
   track->setAccessibleName(AccessibleName(slider));

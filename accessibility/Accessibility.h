@@ -6,7 +6,8 @@
 #include <QString>
 #include <string_view>
 
-#include "ControlPanel.h"
+#include "AtSpiBridge.h"
+#include "Display.h"
 
 class QAccessibleInterface;
 class QSlider;
@@ -14,23 +15,17 @@ class QWidget;
 
 namespace quenlith {
 
-// One slider's words; the range is derived from the slider's own limits.
-struct SliderWords {
-  Slider Id;
-  std::string_view Meaning;  // what the parameter does
-  std::string_view Unit;     // empty: a plain number
-};
-
 // "Pos Gain": the label's text before its " = ".
 QString AccessibleName(Slider slider);
 // "Position loop gain, 0.13 to 1.00 per second"; "from 0.00 down to -10.00" where the
-// parameter falls as the slider moves right.
-QString AccessibleDescription(Slider slider);
+// parameter falls as the slider moves right. Numbers are written with `decimalSeparator`, as
+// the window's labels write them.
+QString AccessibleDescription(Slider slider, char decimalSeparator);
 
 // The parameter a slider position stands for, and what a reader speaks for it: the label's
 // number with the unit ("0.40 per second").
 double ParameterAt(Slider slider, int position);
-QString SpokenValue(Slider slider, int position);
+QString SpokenValue(Slider slider, int position, char decimalSeparator);
 
 // The AT-SPI object attributes of one of our accessible objects: a slider's "valuetext", the
 // value as a reader should speak it instead of formatting the number itself. Empty for any
@@ -40,7 +35,8 @@ QHash<QString, QString> ObjectAttributes(QAccessibleInterface* object);
 // Makes `window` the application's window to assistive technology, named by its title.
 void MakeAccessibleWindow(QWidget* window);
 
-// Names and describes `track` and makes it read through the parameter.
-void MakeAccessible(QSlider* track, Slider slider);
+// Names and describes `track` and makes it read through the parameter, its numbers written
+// with `decimalSeparator`.
+void MakeAccessible(QSlider* track, Slider slider, char decimalSeparator);
 
 }  // namespace quenlith

@@ -8,9 +8,9 @@
 namespace {
 using namespace quenlith;
 
-void BeginDefaultRun() {
+void BeginDefaultRun(ModelState& Model) {
   Model = {};
-  StartRun(100, 140);
+  StartRun(Model, 100, 140);
   Model.PosGain = PosGainFromSlider(400, 1000);
   Model.VelGain = VelGainFromSlider(1000, 1000);
   Model.AccelGain = AccelGainFromSlider(1000, 1000);
@@ -20,26 +20,28 @@ void BeginDefaultRun() {
 }
 
 void BM_SimulationStep(benchmark::State& state) {
-  BeginDefaultRun();
+  ModelState Model;
+  BeginDefaultRun(Model);
   int steps = 0;
   for (auto _ : state) {
     // Restart every run's worth of steps so the braking phase stays in the mix.
     if (++steps == 20000) {
       steps = 0;
-      BeginDefaultRun();
+      BeginDefaultRun(Model);
     }
-    // The step writes program-wide state in another translation unit, so it cannot be
+    // The step, in another translation unit, writes the record it is lent, so it cannot be
     // optimised away; a DoNotOptimize here measurably changes the store pattern instead.
-    SimulationStep();
+    SimulationStep(Model);
   }
 }
 // Repeated, and the median repetition taken: the machines are shared.
 BENCHMARK(BM_SimulationStep)->Repetitions(5);
 
 void BM_WholeRun20000Steps(benchmark::State& state) {
+  ModelState Model;
   for (auto _ : state) {
-    BeginDefaultRun();
-    for (int k = 0; k < 20000; ++k) SimulationStep();
+    BeginDefaultRun(Model);
+    for (int k = 0; k < 20000; ++k) SimulationStep(Model);
     benchmark::DoNotOptimize(Model.CarPos);
   }
   state.SetItemsProcessed(state.iterations() * 20000);

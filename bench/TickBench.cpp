@@ -22,16 +22,15 @@ namespace {
 void BM_TightLoop(benchmark::State& state) {
   const testing::PlainControlPanel panel;
   RasterCanvas canvas(QSize(ClientW, ClientH), WindowFont());
-  Model = {};
-  Display = {};
-  SweepReset(canvas, panel);
+  Simulation Sweeps;
+  SweepReset(Sweeps.Drawing(), canvas, panel);
   const auto sweep = [&] {
     long ticks = 0;
     do {
-      SimulationStep();
-      PlotTick(canvas, panel);
+      SimulationStep(Sweeps.Model);
+      PlotTick(Sweeps.Drawing(), canvas, panel);
       ++ticks;
-    } while (Display.TickCount != 0);
+    } while (Sweeps.Display.TickCount != 0);
     canvas.TakeDirty();
     return ticks;
   };

@@ -109,17 +109,17 @@ SweepMix Record() {
   const testing::PlainControlPanel panel;
   testing::RecordingCanvas canvas(ClientW, ClientH);
 
-  Model = {};
-  Display = {};
-  SweepReset(canvas, panel);
+  Simulation Sweep;
+  const DisplayState& Display = Sweep.Display;
+  SweepReset(Sweep.Drawing(), canvas, panel);
   const std::vector<CanvasOp> firstReset = canvas.Ops;
   canvas.Clear();
 
   do {
     const int tick = Display.TickCount;
     canvas.Clear();
-    SimulationStep();
-    PlotTick(canvas, panel);
+    SimulationStep(Sweep.Model);
+    PlotTick(Sweep.Drawing(), canvas, panel);
     ++mix.Ticks;
     auto end = canvas.Ops.cend();
     if (Display.TickCount == 0) {

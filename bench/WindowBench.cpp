@@ -54,11 +54,9 @@ double CpuSeconds(clockid_t clock) {
   return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-// A main window at 1280 x 900, over program-wide records as at start-up.
+// A main window at 1280 x 900, with a fresh simulation of its own as at start-up.
 struct FreshWindow {
   FreshWindow() { Window.setGeometry(0, 0, ClientW, ClientH); }
-  // Declared before the window, so the records are reset before it is built.
-  bool Reset = (Model = {}, Display = {}, RunControl = {}, true);
   TFQuenlith Window;
 };
 
@@ -203,7 +201,7 @@ class Driver {
         Paints.HoldMs.push_back(1e3 * Seconds(start - Paints.Starts.back()));
     }
     if (RecordStarts) Starts.push_back(start);
-    if (Display.TickCount == 0) Ends.push_back({Clock::now(), Window.Stats().Ticks, Paints.Paints});
+    if (Window.Sim().Display.TickCount == 0) Ends.push_back({Clock::now(), Window.Stats().Ticks, Paints.Paints});
     if (Check) Check();
   }
 

@@ -11,12 +11,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Colours.h"
+#include "XConnection.h"
 
 namespace quenlith::bench {
 
@@ -35,29 +35,15 @@ inline constexpr std::uint32_t ScreenRed = ScreenRgb(Colours::Red);
 inline constexpr int NormalW = 588;
 inline constexpr int NormalH = 458;
 
-class XProbe {
+// The program's window found, sized and read from outside.
+class XProbe : public XConnection {
  public:
-  ~XProbe() {
-    if (Connection) xcb_disconnect(Connection);
-  }
-
   bool Open() {
-    Connection = xcb_connect(nullptr, nullptr);
-    if (!Connection || xcb_connection_has_error(Connection)) return false;
-    const xcb_setup_t* setup = xcb_get_setup(Connection);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-    if (!screen) return false;
-    Root = screen->root;
-    ScreenW = screen->width_in_pixels;
-    ScreenH = screen->height_in_pixels;
-    LsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    if (!XConnection::Open()) return false;
     ClientList = Atom("_NET_CLIENT_LIST");
     WmPid = Atom("_NET_WM_PID");
-    WmCheck = Atom("_NET_SUPPORTING_WM_CHECK");
     return true;
   }
-
-  bool HasWindowManager() { return !Windows(Root, WmCheck).empty(); }
 
   // The window titled FQuenlith that the process `pid` shows, managed or not; 0 if none yet.
   xcb_window_t FindWindow(pid_t pid) {
@@ -103,86 +89,15 @@ class XProbe {
   }
 
   // 0xRRGGBB of `width` pixels from (x, y) rightwards; empty when they cannot be read.
-  std::vector<std::uint32_t> Row(xcb_window_t window, int x, int y, int width) {
-    const xcb_get_image_cookie_t cookie =
-        xcb_get_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(x),
-                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width), 1, ~0u);
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_image_reply_t* image = xcb_get_image_reply(Connection, cookie, &error);
-    std::free(error);
-    std::vector<std::uint32_t> pixels;
-    if (!image) return pixels;
-    // 24-bit pixels come 32 bits each.
-    if ((image->depth == 24 || image->depth == 32) && xcb_get_image_data_length(image) >= 4 * width) {
-      const std::uint8_t* b = xcb_get_image_data(image);
-      for (int k = 0; k < width; ++k, b += 4) {
-        const std::uint32_t word = LsbFirst ? (b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24)
-                                            : (b[3] | b[2] << 8 | b[1] << 16 | static_cast<std::uint32_t>(b[0]) << 24);
-        pixels.push_back(word & 0xFFFFFF);
-      }
-    }
-    std::free(image);
-    return pixels;
-  }
-
-  int ScreenW = 0, ScreenH = 0;
+  std::vector<std::uint32_t> Row(xcb_window_t window, int x, int y, int width) { return Pixels(window, x, y, width); }
 
  private:
-  xcb_atom_t Atom(const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        Connection, xcb_intern_atom(Connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-  }
-
-  xcb_get_property_reply_t* Property(xcb_window_t window, xcb_atom_t property) {
-    return xcb_get_property_reply(
-        Connection, xcb_get_property(Connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
-  }
-
-  std::vector<std::uint32_t> Cardinals(xcb_window_t window, xcb_atom_t property) {
-    std::vector<std::uint32_t> values;
-    if (xcb_get_property_reply_t* reply = Property(window, property)) {
-      if (reply->format == 32) {
-        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-      }
-      std::free(reply);
-    }
-    return values;
-  }
-
   std::vector<xcb_window_t> Windows(xcb_window_t window, xcb_atom_t property) {
     const std::vector<std::uint32_t> values = Cardinals(window, property);
     return {values.begin(), values.end()};
   }
 
-  std::string Text(xcb_window_t window, xcb_atom_t property) {
-    std::string text;
-    if (xcb_get_property_reply_t* reply = Property(window, property)) {
-      if (reply->format == 8)
-        text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                    static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-      std::free(reply);
-    }
-    return text;
-  }
-
-  bool Viewable(xcb_window_t window) {
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(Connection, xcb_get_window_attributes(Connection, window), nullptr);
-    if (!attributes) return false;
-    const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(attributes);
-    return viewable;
-  }
-
-  xcb_connection_t* Connection = nullptr;
-  xcb_window_t Root = 0;
-  bool LsbFirst = true;
-  xcb_atom_t ClientList = XCB_ATOM_NONE, WmPid = XCB_ATOM_NONE, WmCheck = XCB_ATOM_NONE;
+  xcb_atom_t ClientList = XCB_ATOM_NONE, WmPid = XCB_ATOM_NONE;
 };
 
 // Starts `argv` with its output to /dev/null; it dies with us.

@@ -18,6 +18,7 @@
 #include "Display.h"
 #include "Figures.h"
 #include "Model.h"
+#include "Simulation.h"
 #include "PlainControlPanel.h"
 #include "ProcStatus.h"
 #include "NullCanvas.h"
@@ -33,10 +34,9 @@ int MarkRow(int width, int height) {
   using namespace quenlith;
   testing::NullCanvas canvas(width, height);
   const testing::PlainControlPanel panel;
-  Model = {};
-  Display = {};
-  SweepReset(canvas, panel);
-  return Display.ChartBaseY + 3;
+  Simulation Sweep;
+  SweepReset(Sweep.Drawing(), canvas, panel);
+  return Sweep.Display.ChartBaseY + 3;
 }
 
 // How far the sweep on the screen has got, 0 to 1; -1 when the row cannot be read.

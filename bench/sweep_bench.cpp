@@ -9,6 +9,7 @@
 
 #include "Display.h"
 #include "Model.h"
+#include "Simulation.h"
 #include "NullCanvas.h"
 #include "PlainControlPanel.h"
 #include "RecordingCanvas.h"
@@ -18,17 +19,16 @@ using namespace quenlith;
 
 constexpr int SweepTicks = 20480;
 
-// One sweep from a fresh program state; returns the ticks it took.
+// One sweep in a fresh simulation; returns the ticks it took.
 std::int64_t OneSweep(Canvas& canvas, const ControlPanel& panel) {
-  Model = {};
-  Display = {};
-  SweepReset(canvas, panel);
+  Simulation Sweep;
+  SweepReset(Sweep.Drawing(), canvas, panel);
   std::int64_t ticks = 0;
   do {
-    SimulationStep();
-    PlotTick(canvas, panel);
+    SimulationStep(Sweep.Model);
+    PlotTick(Sweep.Drawing(), canvas, panel);
     ++ticks;
-  } while (Display.TickCount != 0);
+  } while (Sweep.Display.TickCount != 0);
   return ticks;
 }
 

@@ -45,6 +45,25 @@ struct FillPixels {
   PixelSpan Columns, Rows;
 };
 
+// A canvas of a given size that draws nothing.
+class BlankCanvas final : public Canvas {
+ public:
+  BlankCanvas(int width, int height) : Width(width), Height(height) {}
+  void SetPenColour(Colour) override {}
+  void SetPenWidth(int) override {}
+  void SetBrushColour(Colour) override {}
+  void SetFontColour(Colour) override {}
+  void MoveTo(int, int) override {}
+  void LineTo(int, int) override {}
+  void Fill(int, int, int, int) override {}
+  void TextAt(int, int, std::string_view) override {}
+  int ClientWidth() const override { return Width; }
+  int ClientHeight() const override { return Height; }
+
+ private:
+  int Width, Height;
+};
+
 // Edges to pixels: left .. right - 1 and top .. bottom - 1; an edge pair given the wrong way
 // round (bottom above top) covers bottom + 1 .. top instead.
 FillPixels FillArea(int left, int top, int right, int bottom);

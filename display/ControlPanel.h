@@ -67,4 +67,20 @@ constexpr const ControlLayout& LayoutOf(Slider slider) {
   return WindowControls[LayoutEntries[static_cast<std::size_t>(slider)]];
 }
 
+// The window's sliders with no window behind them: their layout, and positions that start at
+// the window's defaults.
+class FixedControlPanel : public ControlPanel {
+ public:
+  FixedControlPanel();
+  void SetPosition(Slider slider, int position) { Positions[static_cast<std::size_t>(slider)] = position; }
+
+  int Position(Slider slider) const override { return Positions[static_cast<std::size_t>(slider)]; }
+  int Max(Slider slider) const override { return LayoutOf(slider).Max; }
+  int Left(Slider slider) const override { return LayoutOf(slider).Left; }
+  int Top(Slider slider) const override { return LayoutOf(slider).Top; }
+
+ private:
+  std::array<int, SliderCount> Positions{};
+};
+
 }  // namespace quenlith

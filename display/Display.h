@@ -1,16 +1,21 @@
 #pragma once
 // The road view and the strip chart: the display state, the sweep reset and the per-tick
-// drawing, and what a slider's change draws. Draws only through Canvas.
+// drawing, and what a slider's change draws. Draws only through Canvas. The room's door: the
+// canvas, the controls' layout, the colours and the number formats come with it.
 #include <cstdint>
 #include <string>
 
 #include "Canvas.h"
+#include "Colours.h"
 #include "ControlPanel.h"
+#include "Format.h"
+#include "Model.h"
+#include "ParameterLabels.h"
 
 namespace quenlith {
 
-// Program-wide display state, zero at program start; tests reset it with `Display = {}`.
-// Every integer is 16 bits and wraps when a value computed into it does not fit.
+// The display's record, zero in a fresh simulation (`DisplayState{}`). Every integer is 16 bits
+// and wraps when a value computed into it does not fit.
 struct DisplayState {
   double PixelsPerMeter;
   std::int16_t CarWidth, CarHeight;
@@ -28,21 +33,29 @@ struct DisplayState {
   bool BrakeStartShown, CreepStartShown, DecelLabelShown;
 };
 
-extern DisplayState Display;
+// One simulation's records as its drawing reads and writes them, lent by their owner: the
+// model it shows (the sweep reset and the handlers derive parameters into it), its display
+// record, and the decimal separator its labels write, which the owner chooses (the window
+// takes the user's locale's).
+struct Scene {
+  ModelState& Model;
+  DisplayState& Display;
+  char DecimalSeparator = '.';
+};
 
 // Starts the model's run from the sliders, re-derives every parameter, recomputes the chart
 // geometry, clears the client area and draws the frame and the parameter labels.
-void SweepReset(Canvas& canvas, const ControlPanel& panel);
+void SweepReset(Scene scene, Canvas& canvas, const ControlPanel& panel);
 
 // The drawing after one step; counts the tick and, when the chart is full, runs SweepReset.
 // The chart is full at the client width (at least 1) times TicksPerPixel ticks, or at 32767,
 // the largest count TickCount holds, if the window has grown past that since the reset.
 // A sweep reset must have run first: until then the time step and the chart scale it divides
 // by are 0.
-void PlotTick(Canvas& canvas, const ControlPanel& panel);
+void PlotTick(Scene scene, Canvas& canvas, const ControlPanel& panel);
 
 // A slider's change: derives its parameter, draws its label under the slider and, for
 // SetPos, clears the band across the road view.
-void SliderChange(Slider slider, Canvas& canvas, const ControlPanel& panel);
+void SliderChange(Slider slider, Scene scene, Canvas& canvas, const ControlPanel& panel);
 
 }  // namespace quenlith

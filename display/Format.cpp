@@ -9,8 +9,6 @@
 
 namespace quenlith {
 
-char DecimalSeparator = '.';
-
 std::int64_t RoundHalfEven(long double x) {
   // Ties to even in the default rounding mode, which nothing here changes. rint rounds exactly
   // as nearbyint does; nearbyint only keeps the inexact flag clear, which nothing reads, and on
@@ -116,10 +114,6 @@ std::string FormatFixed(double value, int precision, int decimals, char decimalS
     text.append(digits, static_cast<std::size_t>(integerDigits), static_cast<std::size_t>(decimals));
   }
   return text;
-}
-
-std::string FormatFixed(double value, int precision, int decimals) {
-  return FormatFixed(value, precision, decimals, DecimalSeparator);
 }
 
 }  // namespace quenlith

@@ -13,10 +13,4 @@ std::int64_t RoundHalfEven(long double x);
 // significant digits and `decimals` decimals, halves away from zero.
 std::string FormatFixed(double value, int precision, int decimals, char decimalSeparator);
 
-// The user's decimal separator, set once at start-up; labels use it.
-extern char DecimalSeparator;
-
-// FormatFixed with the user's separator.
-std::string FormatFixed(double value, int precision, int decimals);
-
 }  // namespace quenlith

@@ -39,8 +39,8 @@ inline std::int16_t RowAbove(std::int64_t base, std::int64_t offset) {
 }
 
 // The road view's column `metres` along the road, shifted by `offset` pixels.
-inline std::int64_t RoadColumn(double metres, int offset = 0) {
-  return RoundHalfEven(X{Display.PixelsPerMeter} * metres + offset);
+inline std::int64_t RoadColumn(const DisplayState& display, double metres, int offset = 0) {
+  return RoundHalfEven(X{display.PixelsPerMeter} * metres + offset);
 }
 
 }  // namespace quenlith::detail

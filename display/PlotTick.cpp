@@ -21,39 +21,41 @@ constexpr int PlotEvery = 10;
 
 // The tick count at which the sweep ends: the chart's width in ticks as the window is now,
 // cut to what the 16-bit TickCount can reach, so a window widened in mid-sweep still ends it.
-std::int64_t SweepLength(const Canvas& canvas) {
-  return std::min(std::int64_t{ChartWidth(canvas)} * Display.TicksPerPixel, LongestSweep);
+std::int64_t SweepLength(const DisplayState& d, const Canvas& canvas) {
+  return std::min(std::int64_t{ChartWidth(canvas)} * d.TicksPerPixel, LongestSweep);
 }
 
 // A one-time marker: a line up from the car's front and, `textRise` above the middle row,
 // the distance still to go to the target.
-void DrawMarker(Canvas& canvas, int midY, int textRise, std::string_view prefix) {
-  const DisplayState& d = Display;
+void DrawMarker(Scene scene, Canvas& canvas, int midY, int textRise, std::string_view prefix) {
+  const DisplayState& d = scene.Display;
+  const ModelState& m = scene.Model;
   const int carFront = d.CarX + d.CarWidth;
   canvas.MoveTo(carFront, midY - 30);
   canvas.LineTo(carFront, midY - 70);
   canvas.TextAt(d.CarX, midY - textRise,
-                std::string(prefix) + FormatFixed(Model.PosRef - Model.CarPos, 8, 2) + " Meters");
+                std::string(prefix) + FormatFixed(m.PosRef - m.CarPos, 8, 2, scene.DecimalSeparator) + " Meters");
 }
 
 // The plotted point: readout, car block, the four traces and the one-time markers.
-void PlotPoint(Canvas& canvas, int x, int xPrev) {
-  DisplayState& d = Display;
-  const ModelState& m = Model;
+void PlotPoint(Scene scene, Canvas& canvas, int x, int xPrev) {
+  DisplayState& d = scene.Display;
+  const ModelState& m = scene.Model;
   const int midY = MidY(canvas);
 
   canvas.SetFontColour(Colours::Black);
   canvas.SetBrushColour(Colours::BackgroundGrey);
 
   // Position readout under the target.
-  canvas.Fill(Coordinate(RoadColumn(m.PosRef, -40)), midY - 30, Coordinate(RoadColumn(m.PosRef, 80)), midY - 15);
-  canvas.TextAt(Coordinate(RoadColumn(m.PosRef)), midY - 30, "    " + FormatFixed(m.CarPos, 8, 2) + "    ");
+  canvas.Fill(Coordinate(RoadColumn(d, m.PosRef, -40)), midY - 30, Coordinate(RoadColumn(d, m.PosRef, 80)), midY - 15);
+  canvas.TextAt(Coordinate(RoadColumn(d, m.PosRef)), midY - 30,
+                "    " + FormatFixed(m.CarPos, 8, 2, scene.DecimalSeparator) + "    ");
 
   // Car block: erased at its old column but the current row, then drawn anew.
   d.CarY = static_cast<std::int16_t>(std::int64_t{midY} - 50);
   canvas.Fill(d.CarX, d.CarY, d.CarX + d.CarWidth, d.CarY - d.CarHeight);
   canvas.SetBrushColour(Colours::Black);
-  d.CarX = static_cast<std::int16_t>(RoadColumn(m.CarPos));
+  d.CarX = static_cast<std::int16_t>(RoadColumn(d, m.CarPos));
   canvas.Fill(d.CarX, d.CarY, d.CarX + d.CarWidth, d.CarY - d.CarHeight);
   canvas.SetBrushColour(Colours::White);
 
@@ -78,12 +80,12 @@ void PlotPoint(Canvas& canvas, int x, int xPrev) {
   d.PedalTracePrevY = d.PedalTraceY;
 
   if (!d.BrakeStartShown && m.PedalForce > 0.5) {
-    DrawMarker(canvas, midY, 98, "BRAKE START at ");
+    DrawMarker(scene, canvas, midY, 98, "BRAKE START at ");
     d.BrakeStartShown = true;
     d.BrakeStartTick = d.TickCount;
   }
   if (d.TickCount > d.BrakeStartTick + 10 && !d.CreepStartShown && d.BrakeStartShown && m.PedalForce < 2.0) {
-    DrawMarker(canvas, midY, 85, "CREEP START at ");
+    DrawMarker(scene, canvas, midY, 85, "CREEP START at ");
     d.CreepStartShown = true;
   }
 
@@ -106,9 +108,9 @@ void PlotPoint(Canvas& canvas, int x, int xPrev) {
 
 }  // namespace
 
-void PlotTick(Canvas& canvas, const ControlPanel& panel) {
-  DisplayState& d = Display;
-  const ModelState& m = Model;
+void PlotTick(Scene scene, Canvas& canvas, const ControlPanel& panel) {
+  DisplayState& d = scene.Display;
+  const ModelState& m = scene.Model;
   // Both are still 0 until the first sweep reset, and every division below needs them.
   assert(m.TimeStep > 0 && d.TicksPerPixel > 0);
   const std::int64_t tenSeconds = RoundHalfEven(10 / X{m.TimeStep});
@@ -123,7 +125,7 @@ void PlotTick(Canvas& canvas, const ControlPanel& panel) {
   }
 
   const int x = d.TickCount / d.TicksPerPixel;
-  if (tick % PlotEvery == 0) PlotPoint(canvas, x, d.LastPlotTick / d.TicksPerPixel);
+  if (tick % PlotEvery == 0) PlotPoint(scene, canvas, x, d.LastPlotTick / d.TicksPerPixel);
 
   if (tick % tenSeconds == 0 && tick > 0 && tick < 15 / X{m.TimeStep}) {
     canvas.SetFontColour(Colours::Green);
@@ -144,13 +146,13 @@ void PlotTick(Canvas& canvas, const ControlPanel& panel) {
   if (tick % tenSeconds == 0) {
     canvas.MoveTo(x, d.ChartBaseY - 15);
     canvas.LineTo(x, d.ChartBaseY + 15);
-    canvas.TextAt(x - 10, d.ChartBaseY + 15, FormatFixed(d.TickCount * m.TimeStep, 5, 1));
+    canvas.TextAt(x - 10, d.ChartBaseY + 15, FormatFixed(d.TickCount * m.TimeStep, 5, 1, scene.DecimalSeparator));
   }
 
   d.TickCount = static_cast<std::int16_t>(tick + 1);
-  if (d.TickCount >= SweepLength(canvas)) {
+  if (d.TickCount >= SweepLength(d, canvas)) {
     d.TickCount = 0;
-    SweepReset(canvas, panel);
+    SweepReset(scene, canvas, panel);
   }
 }
 

@@ -7,12 +7,12 @@ namespace quenlith {
 
 using namespace detail;
 
-void SliderChange(Slider slider, Canvas& canvas, const ControlPanel& panel) {
+void SliderChange(Slider slider, Scene scene, Canvas& canvas, const ControlPanel& panel) {
   const ParameterLabel& p = LabelOf(slider);
-  const double value = DeriveFromPanel(p, panel);
+  const double value = DeriveFromPanel(scene.Model, p, panel);
   // No colour is set: the label takes whatever the last tick left in force.
   canvas.TextAt(panel.Left(slider), panel.Top(slider) + LabelDrop,
-                std::string(p.HandlerText) + LabelNumber(value));
+                std::string(p.HandlerText) + LabelNumber(value, scene.DecimalSeparator));
 
   if (slider == Slider::SetPos) {
     const int midY = MidY(canvas);

@@ -2,9 +2,7 @@
 
 namespace quenlith {
 
-ModelState Model{};
-
-void StartRun(int InitialSpeedSetting, int TargetSetting) {
+void StartRun(ModelState& Model, int InitialSpeedSetting, int TargetSetting) {
   Model.PedalToForce = 150.0;
   Model.VelEst = 0;
   Model.PedalForce = 0;

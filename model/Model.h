@@ -1,7 +1,10 @@
 #pragma once
-// The braking model: one program-wide record holding the car's state, the controller's
-// signals, the slider-derived parameters and the constants. Nothing here knows of windows
-// or drawing; slider positions arrive as plain integers.
+// The braking model: one record holding the car's state, the controller's signals, the
+// slider-derived parameters and the constants, and the procedures that advance it. Whoever runs
+// a simulation owns a record and lends it to each call. Nothing here knows of windows or
+// drawing; slider positions arrive as plain integers.
+
+#include "Units.h"
 
 namespace quenlith {
 
@@ -42,12 +45,10 @@ struct ModelState {
 // be written as the exact decimal it is.
 inline constexpr int StepMilliseconds = 3;
 
-// Zero at program start; tests reset it with `Model = {}`.
-extern ModelState Model;
-
 // Begins a run from the InitSpeed and SetPos slider positions. Leaves CarAccel and
-// LimitExcess as the previous run left them.
-void StartRun(int InitialSpeedSetting, int TargetSetting);
+// LimitExcess as the previous run left them (zero in a record value-initialised as
+// `ModelState{}`, as a fresh program's is).
+void StartRun(ModelState& Model, int InitialSpeedSetting, int TargetSetting);
 
 // Slider position and maximum to parameter value. Integer products and the negation are
 // taken as integers before the floating-point division.
@@ -62,6 +63,6 @@ double AccelLimitRefFromSlider(int Position, int Max);
 
 // Advances the model by one TimeStep. Reads the parameters and constants; writes the
 // per-step state.
-void SimulationStep();
+void SimulationStep(ModelState& Model);
 
 }  // namespace quenlith

@@ -14,14 +14,21 @@ static_assert(std::numeric_limits<X>::digits >= 64,
               "with less, the model's figures no longer match the known runs to the last digit");
 
 constexpr X StopSpeed = 0.002L;        // m/s: below this the car is held at a standstill
-constexpr X LimitFilter = 0.05L;       // per tick
-constexpr X PedalLag = 0.01L;          // per tick
 constexpr X CreepRate = -0.05L;        // per second
+
+// The deceleration limit's excess and the pedal each follow their input through a first-order
+// lag of a time constant in whole milliseconds; per tick each moves the step's share of the way.
+// Both divisions are exact to the last bit of the extended format (3 / 60 and 3 / 300 round
+// as 0.05L and 0.01L do), so the figures of known runs are kept.
+constexpr int LimitLagMilliseconds = 60;
+constexpr int PedalLagMilliseconds = 300;
+constexpr X PerTick(int lagMilliseconds) { return X{StepMilliseconds} / lagMilliseconds; }
+constexpr X LimitFilter = PerTick(LimitLagMilliseconds);
+constexpr X PedalLag = PerTick(PedalLagMilliseconds);
 constexpr X KmhToMs = 1.0L / 3.6L;
 }  // namespace
 
-void SimulationStep() {
-  ModelState& m = Model;
+void SimulationStep(ModelState& m) {
   const X dt = m.TimeStep;
 
   m.CarPos = static_cast<double>(m.CarPos + (m.CarVel + 0.5L * m.CarAccel * dt) * dt);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "CommandLine.h"
+#include "Run.h"
 #include "WindowEntry.h"
 
 namespace {

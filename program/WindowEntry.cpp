@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "AtSpiBridge.h"
-#include "Lifetime.h"
-#include "Quenlith.h"
-#include "SessionBusProbe.h"
-#include "StartChecks.h"
+#include "Accessibility.h"
+#include "Platform.h"
+#include "Window.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ParameterLabels.h"
+#include "Display.h"
 #include "SliderSettings.h"
 #include "WriteOut.h"
 

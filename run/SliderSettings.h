@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ControlPanel.h"
+#include "Display.h"
 
 namespace quenlith {
 

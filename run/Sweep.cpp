@@ -10,31 +10,29 @@
 
 namespace quenlith {
 
-void SweepTick(Canvas& canvas, const ControlPanel& panel, SweepRecord& record) {
-  if (Display.TickCount == 0) record.BeginSweep();
-  SimulationStep();
-  record.AddStep();
-  PlotTick(canvas, panel);
-}
-
-FixedControlPanel::FixedControlPanel() {
-  for (const ControlLayout& c : WindowControls)
-    if (c.IsSlider) SetPosition(c.Id, c.Default);
+void RunTick(Simulation& simulation, Canvas& canvas, const ControlPanel& panel) {
+  Simulation& s = simulation;
+  if (s.RunControl.SweepResetPending) {
+    s.RunControl.SweepResetPending = false;
+    SweepReset(s.Drawing(), canvas, panel);
+  }
+  if (s.Display.TickCount == 0) s.Record.BeginSweep();
+  SimulationStep(s.Model);
+  s.Record.AddStep(s.Model);
+  PlotTick(s.Drawing(), canvas, panel);
 }
 
 bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::string_view)>& write) {
   // The height moves only what is drawn, never a number.
   BlankCanvas Canvas(settings.Width, 458);
-  SweepRecord Record;
-  Model = {};
-  Display = {};
-  SweepReset(Canvas, settings.Panel);
+  Simulation Run;
+  Run.RunControl.SweepResetPending = true;
   if (!write(CsvHeader())) return false;
   for (int Sweep = 0; Sweep < settings.Sweeps; ++Sweep) {
     do {
-      SweepTick(Canvas, settings.Panel, Record);
-    } while (Display.TickCount != 0);
-    if (!WriteCsvRows(Record.Taken(), write)) return false;
+      RunTick(Run, Canvas, settings.Panel);
+    } while (Run.Display.TickCount != 0);
+    if (!WriteCsvRows(Run.Record.Taken(), write)) return false;
   }
   return true;
 }

@@ -13,38 +13,10 @@ namespace quenlith {
 
 namespace {
 
-// Column name and what it reads of a row, in the file's order after sweep, tick and time_s.
-struct Column {
-  std::string_view Name;
-  double SweepRow::*Field;
-};
-
-// The model's state after the step, then the parameters the step used.
-constexpr std::array<Column, 7> StateColumns{{
-    {"CarPos", &SweepRow::CarPos},
-    {"CarVel", &SweepRow::CarVel},
-    {"CarAccel", &SweepRow::CarAccel},
-    {"VelEst", &SweepRow::VelEst},
-    {"PedalForce", &SweepRow::PedalForce},
-    {"BrakeForce", &SweepRow::BrakeForce},
-    {"LimitExcess", &SweepRow::LimitExcess},
-}};
-constexpr std::array<Column, 8> ParameterColumns{{
-    {"PosGain", &SweepRow::PosGain},
-    {"VelGain", &SweepRow::VelGain},
-    {"AccelGain", &SweepRow::AccelGain},
-    {"CarMass", &SweepRow::CarMass},
-    {"PosRef", &SweepRow::PosRef},
-    {"InitialSpeed", &SweepRow::InitialSpeed},
-    {"AccelLimitGain", &SweepRow::AccelLimitGain},
-    {"AccelLimitRef", &SweepRow::AccelLimitRef},
-}};
-
+// Bit for bit, so that 0 and -0 are told apart as the text tells them.
 bool SameParameters(const SweepRow& a, const SweepRow& b) {
-  // Bit for bit, so that 0 and -0 are told apart as the text tells them.
-  for (const Column& c : ParameterColumns)
-    if (std::memcmp(&(a.*c.Field), &(b.*c.Field), sizeof(double)) != 0) return false;
-  return true;
+  return std::memcmp(a.Values.data() + StateColumnCount, b.Values.data() + StateColumnCount,
+                     SliderCount * sizeof(double)) == 0;
 }
 
 // std::to_chars never uses the locale, and without a precision it writes the shortest text
@@ -82,21 +54,15 @@ void SweepRecord::BeginSweep() {
   ++Sweeps;
 }
 
-void SweepRecord::AddStep() {
+void SweepRecord::AddStep(const ModelState& m) {
   const std::size_t At = Count / RowsPerBlock;
   if (At == Blocks.size()) Blocks.emplace_back();
   // Not zeroed: its pages are touched row by row as the ticks fill it, not all in one tick.
   if (!Blocks[At]) Blocks[At].reset(new SweepRowBlock);
-  const ModelState& m = Model;
-  (*Blocks[At])[Count % RowsPerBlock] = {Sweeps,         static_cast<int>(Count) + 1,
-                                         m.CarPos,       m.CarVel,
-                                         m.CarAccel,     m.VelEst,
-                                         m.PedalForce,   m.BrakeForce,
-                                         m.LimitExcess,  m.PosGain,
-                                         m.VelGain,      m.AccelGain,
-                                         m.CarMass,      m.PosRef,
-                                         m.InitialSpeed, m.AccelLimitGain,
-                                         m.AccelLimitRef};
+  SweepRow& Row = (*Blocks[At])[Count % RowsPerBlock];
+  Row.Sweep = Sweeps;
+  Row.Tick = static_cast<int>(Count) + 1;
+  for (std::size_t c = 0; c < ModelColumns.size(); ++c) Row.Values[c] = m.*ModelColumns[c].Field;
   ++Count;
 }
 
@@ -109,9 +75,9 @@ SweepRows SweepRecord::Taken() const {
 }
 
 std::string CsvHeader() {
-  std::string Header = "sweep,tick,time_s";
-  for (const Column& c : StateColumns) Header.append(",").append(c.Name);
-  for (const Column& c : ParameterColumns) Header.append(",").append(c.Name);
+  std::string Header;
+  for (const CsvColumn& c : CountColumns) Header.append(Header.empty() ? "" : ",").append(c.Name);
+  for (const CsvColumn& c : ModelColumns) Header.append(",").append(c.Name);
   return Header + '\n';
 }
 
@@ -125,15 +91,15 @@ void AppendCsvRows(std::string& out, std::span<const SweepRow> rows) {
     Append(out, r.Tick);
     out += ',';
     AppendSeconds(out, static_cast<long long>(r.Tick) * StepMilliseconds);
-    for (const Column& c : StateColumns) {
+    for (std::size_t c = 0; c < StateColumnCount; ++c) {
       out += ',';
-      Append(out, r.*c.Field);
+      Append(out, r.Values[c]);
     }
     if (!ParametersOf || !SameParameters(*ParametersOf, r)) {
       Parameters.clear();
-      for (const Column& c : ParameterColumns) {
+      for (std::size_t c = StateColumnCount; c < ModelColumns.size(); ++c) {
         Parameters += ',';
-        Append(Parameters, r.*c.Field);
+        Append(Parameters, r.Values[c]);
       }
       ParametersOf = &r;
     }

@@ -12,13 +12,53 @@
 #include <string_view>
 #include <vector>
 
+#include "Model.h"
+#include "Display.h"
+
 namespace quenlith {
+
+// The CSV's columns, each declared here once: its name, its unit, what it holds and, for the
+// model's, the field of the model it is read from after the tick's step. The header, every row
+// and the README's table follow from these.
+struct CsvColumn {
+  std::string_view Name;
+  Unit Of;
+  std::string_view Meaning;
+  double ModelState::*Field;  // none for the three that count
+};
+
+// Where the row stands: written from the row's counts, not from the model.
+inline constexpr std::array<CsvColumn, 3> CountColumns{{
+    {"sweep", Units::None, "The sweep, 1 for the first", nullptr},
+    {"tick", Units::None, "The step within its sweep, 1 for the first", nullptr},
+    {"time_s", Units::Seconds, "Tick × 0.003", nullptr},
+}};
+
+// The model's state after the step, then the parameters that step used, one for each slider in
+// the order the sweep reset labels them.
+inline constexpr std::size_t StateColumnCount = 7;
+inline constexpr std::array<CsvColumn, StateColumnCount + SliderCount> ModelColumns = [] {
+  std::array<CsvColumn, StateColumnCount + SliderCount> Columns{{
+      {"CarPos", Units::Metres, "Distance travelled since the run began", &ModelState::CarPos},
+      {"CarVel", Units::MetresPerSecond, "The car's speed", &ModelState::CarVel},
+      {"CarAccel", Units::MetresPerSecondSquared, "Its acceleration (negative when braking)", &ModelState::CarAccel},
+      {"VelEst", Units::MetresPerSecond, "The filtered speed estimate the velocity loop uses", &ModelState::VelEst},
+      {"PedalForce", Units::PedalUnits, "The brake pedal", &ModelState::PedalForce},
+      {"BrakeForce", Units::Newtons, "The brake's force", &ModelState::BrakeForce},
+      {"LimitExcess", Units::MetresPerSecondSquared, "How far the deceleration is past its limit, filtered",
+       &ModelState::LimitExcess},
+  }};
+  for (std::size_t i = 0; i < SliderCount; ++i) {
+    const detail::ParameterLabel& p = detail::ParameterLabels[i];
+    Columns[StateColumnCount + i] = {p.Name, p.Of, p.Meaning, p.Parameter};
+  }
+  return Columns;
+}();
 
 struct SweepRow {
   int Sweep;  // 1 for the first sweep of a run of several
   int Tick;   // 1 for the first step of its sweep
-  double CarPos, CarVel, CarAccel, VelEst, PedalForce, BrakeForce, LimitExcess;
-  double PosGain, VelGain, AccelGain, CarMass, PosRef, InitialSpeed, AccelLimitGain, AccelLimitRef;
+  std::array<double, ModelColumns.size()> Values;  // in the order of ModelColumns
 };
 
 // Rows are kept in blocks of this many, each allocated once and kept for the next sweep.
@@ -51,7 +91,7 @@ class SweepRecord {
   // A sweep has been reset: the rows so far go, the sweep count goes up.
   void BeginSweep();
   // The model as the step just left it.
-  void AddStep();
+  void AddStep(const ModelState& model);
 
   SweepRows Taken() const;
   std::size_t size() const { return Count; }

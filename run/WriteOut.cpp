@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace quenlith {
@@ -325,13 +326,13 @@ void ForgetPart() {
 
 // A name beside `path` that no file has yet, made as an empty file only this call writes.
 int MakeBeside(const std::string& path, std::string& made) {
-  static std::atomic<unsigned> Serial{0};
   // Short enough that the name stays within a file system's limit whatever the target's length.
   const std::string Stem = NameOf(path).substr(0, 200);
+  // Random, so that two writes at once, on two threads or in two processes, rarely try the same
+  // name; O_EXCL settles the rare one that does.
+  std::random_device Random;
   for (int Tries = 0; Tries < 100; ++Tries) {
-    const auto Now = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    made = DirectoryOf(path) + "/." + Stem + "." + std::to_string(getpid()) + "-" +
-           std::to_string(Serial.fetch_add(1) ^ static_cast<unsigned>(Now)) + ".part";
+    made = DirectoryOf(path) + "/." + Stem + "." + std::to_string(getpid()) + "-" + std::to_string(Random()) + ".part";
     // 0666 less the user's umask, as any new file; a file replaced keeps its own below.
     const int Descriptor = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (Descriptor >= 0 || errno != EEXIST) return Descriptor;

@@ -42,57 +42,35 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
 fi
 
+# The servers' starts, shared with the other scripts.
+. scripts/display-server.sh
+
 x_pid=
 wm_pid=
 wm_home=
 stop_x() {
-  if [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; then
-    # fluxbox can hang in its SIGTERM handler: 5 s, then SIGKILL.
-    for _ in $(seq 50); do
-      kill -0 "$wm_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$wm_pid" 2>/dev/null
-    wait "$wm_pid" 2>/dev/null
-  fi
-  [ -n "$x_pid" ] && kill "$x_pid" 2>/dev/null && wait "$x_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && process_end "$wm_pid"
+  [ -n "$x_pid" ] && process_end "$x_pid"
   [ -n "$wm_home" ] && rm -rf "$wm_home"
   wm_pid=
   x_pid=
   wm_home=
 }
-trap stop_x EXIT
 
 # start_x WIDTHxHEIGHT [MANAGER]: an Xvfb of our own on a free display, exported as DISPLAY,
 # with that window manager (openbox or fluxbox) on it when asked.
 start_x() {
-  local number_file
-  number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-  x_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$number_file" ] && break
-    sleep 0.1
-  done
-  if [ ! -s "$number_file" ]; then
-    echo "bench: Xvfb did not start" >&2
-    rm -f "$number_file"
+  xvfb_start /dev/null -screen 0 "$1x24"
+  local status=$?
+  x_pid=$xvfb_pid
+  if [ $status -ne 0 ]; then
+    echo "bench: Xvfb did not start: $why" >&2
     return 1
   fi
-  export DISPLAY=:$(head -n1 "$number_file")
-  rm -f "$number_file"
   if [ -n "${2:-}" ]; then
-    # A home of its own: fluxbox's default style sets a wallpaper and pops up a dialog over the
-    # screen when that fails; here it sets none.
     wm_home=$(mktemp -d)
-    mkdir "$wm_home/.fluxbox" && echo "background: none" >"$wm_home/.fluxbox/overlay"
-    HOME=$wm_home "$2" >/dev/null 2>&1 &
-    wm_pid=$!
-    for _ in $(seq 100); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-      sleep 0.1
-    done
-    echo "bench: $2 did not take the screen" >&2
+    wm_start 10 "$wm_home" /dev/null "$2" && return 0
+    echo "bench: $2 did not take the screen: $why" >&2
     return 1
   fi
 }
@@ -108,31 +86,10 @@ stop_sway() {
 trap 'stop_sway; stop_x' EXIT
 
 # start_sway WIDTHxHEIGHT: a headless sway of our own whose one output has that size, its socket
-# exported as WAYLAND_DISPLAY by absolute path. sway refuses to run as root: as root it runs as
-# nobody, in a runtime directory of that user's.
+# exported as WAYLAND_DISPLAY.
 start_sway() {
-  sway_dir=$(mktemp -d)
-  local as=()
-  if [ "$(id -u)" = 0 ]; then
-    as=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
-    chown "$(id -u nobody):$(id -g nobody)" "$sway_dir"
-  fi
-  printf 'output HEADLESS-1 resolution %s\ndefault_border none\nxwayland disable\n' "$1" >"$sway_dir/config"
-  # Software rendering, as on a machine without a GPU.
-  env -i PATH="$PATH" HOME="$sway_dir" XDG_RUNTIME_DIR="$sway_dir" SWAYSOCK="$sway_dir/ipc.sock" \
-    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    "${as[@]}" sway -c "$sway_dir/config" >/dev/null 2>&1 &
-  sway_pid=$!
-  local socket
-  for _ in $(seq 100); do
-    socket=$(find "$sway_dir" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n1)
-    if [ -n "$socket" ] && swaymsg -s "$sway_dir/ipc.sock" -t get_outputs 2>/dev/null | grep -q HEADLESS-1; then
-      export WAYLAND_DISPLAY=$sway_dir/$socket
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "bench: sway did not start" >&2
+  sway_start "$1" && return 0
+  echo "bench: $why" >&2
   return 1
 }
 
@@ -197,7 +154,7 @@ if start_x 1280x1024 && start_sway 1280x900; then
         server=(env -u DISPLAY QUENLITH_BENCH_SERVER_PID="$sway_pid")
       fi
       run "app_bench $platform real time, run $i" "${server[@]}" QT_QPA_PLATFORM="$platform" \
-        QUENLITH_BENCH_SUMMARY="$PWD/$kept" "$bench/app_bench" '--benchmark_filter=^BM_RealTime$'
+        QUENLITH_BENCH_SUMMARY="$PWD/$kept" "$bench/app_bench" '--benchmark_filter=^BM_RealTime/'
       # The first run's every figure; the CPU of all of them below.
       [ "$i" = 1 ] && cat "$kept" >>"$summary"
     done

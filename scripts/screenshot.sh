@@ -14,11 +14,11 @@ factor=${1:-1}
 program=./build/default/program/quenlith
 if [[ $factor == 1 ]]; then out=docs/screenshot.png; else out=docs/screenshot-scale$factor.png; fi
 size=$(awk -v f="$factor" 'BEGIN { printf "%dx%d", 1280 * f, 1024 * f }')
-display=:$(( 100 + RANDOM % 100 ))
-Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
-server=$!
-trap 'kill "$server" "${app:-}" 2>/dev/null || true' EXIT
-sleep 1
+# An X server of our own, on a free display.
+. scripts/display-server.sh
+trap 'kill "${xvfb_pid:-}" "${app:-}" 2>/dev/null || true' EXIT
+xvfb_start /dev/null -screen 0 "${size}x24" || { echo "screenshot: $why" >&2; exit 1; }
+display=$DISPLAY
 DISPLAY=$display QT_SCALE_FACTOR=$factor "$program" 2>/dev/null &
 app=$!
 # A 1280-pixel client sweeps 20,480 ticks, 60.2 s or a little more at 340 ticks a second;

@@ -154,23 +154,16 @@ export LC_ALL=C
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# The servers' starts, shared with the other scripts.
+. "$root/scripts/display-server.sh"
+
 x_pid=
 wm_pid=
-# end PID [GROUP]: SIGTERM (to the process group when asked), up to 5 s to end, then SIGKILL.
-end() {
-  local target=$1
-  [ -n "${2:-}" ] && target=-$1
-  kill -- "$target" 2>/dev/null || return 0
-  local give_up=$((SECONDS + 5))
-  while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $give_up ]; do sleep 0.05; done
-  kill -0 "$1" 2>/dev/null && kill -KILL -- "$target" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
 stop_all() {
   # The manager runs in a session of its own (setsid): its helpers and bus end with it. What
   # else it started on the display ends with the X server.
-  [ -n "$wm_pid" ] && end "$wm_pid" group
-  [ -n "$x_pid" ] && end "$x_pid"
+  [ -n "$wm_pid" ] && process_end "$wm_pid" group
+  [ -n "$x_pid" ] && process_end "$x_pid"
   wm_pid=
   x_pid=
 }
@@ -179,17 +172,11 @@ trap 'stop_all; rm -rf "$work"' EXIT
 # start_x: a fresh Xvfb on a display number of its own, exported as DISPLAY. A black root
 # (-br) so that nothing on the screen before the first paint passes for it.
 start_x() {
-  local number_file=$work/display
-  : >"$number_file"
-  Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp -br 3>"$number_file" >"$work/xvfb.log" 2>&1 &
-  x_pid=$!
-  local give_up=$((SECONDS + 10))
-  until [ -s "$number_file" ]; do
-    [ $SECONDS -ge $give_up ] || ! kill -0 "$x_pid" 2>/dev/null && return 1
-    sleep 0.05
-  done
-  DISPLAY=:$(head -n1 "$number_file")
-  export DISPLAY
+  : >"$work/xvfb.log"
+  xvfb_start "$work/xvfb.log" -screen 0 ${screen_w}x${screen_h}x24 -br
+  local status=$?
+  x_pid=$xvfb_pid
+  return $status
 }
 
 # wm_command NAME: how each manager is started; empty when it is not installed. The managers
@@ -197,12 +184,7 @@ start_x() {
 wm_command() {
   case $1 in
     openbox) command -v openbox >/dev/null && echo "openbox" ;;
-    fluxbox)
-      # Its default style sets a wallpaper, and a dialog pops up when that fails.
-      mkdir -p "$work/home-fluxbox/.fluxbox"
-      echo "background: none" >"$work/home-fluxbox/.fluxbox/overlay"
-      command -v fluxbox >/dev/null && echo "fluxbox"
-      ;;
+    fluxbox) command -v fluxbox >/dev/null && echo "fluxbox" ;;
     xfwm4) command -v xfwm4 >/dev/null && echo "dbus-run-session -- xfwm4" ;;
     icewm) command -v icewm >/dev/null && echo "icewm" ;;
     i3)
@@ -215,8 +197,8 @@ wm_command() {
   esac
 }
 
-# start_wm NAME: the manager on $DISPLAY, waited for until it holds the screen
-# (_NET_SUPPORTING_WM_CHECK on the root), at most 30 s; when it does not, why in $why.
+# start_wm NAME: the manager on $DISPLAY, in a session of its own, waited for until it holds
+# the screen, at most 30 s; when it does not, why in $why.
 start_wm() {
   local how
   how=$(wm_command "$1")
@@ -225,27 +207,10 @@ start_wm() {
     why="not installed"
     return 1
   fi
-  mkdir -p "$work/home-$1"
   # shellcheck disable=SC2086 # the command is words
-  HOME=$work/home-$1 XDG_CONFIG_HOME=$work/home-$1/.config QT_QPA_PLATFORM=xcb \
-    setsid $how >"$logs/$1.wm.log" 2>&1 &
-  wm_pid=$!
-  local give_up=$((SECONDS + 30))
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    if ! kill -0 "$wm_pid" 2>/dev/null; then
-      wait "$wm_pid"
-      why="ended with exit code $? before it held the screen; its last lines ($logs/$1.wm.log):"
-      why+=" $(tail -n 3 "$logs/$1.wm.log" | tr '\n' ' ')"
-      wm_pid=
-      return 1
-    fi
-    if [ $SECONDS -ge $give_up ]; then
-      why="did not hold the screen within 30 s; its last lines ($logs/$1.wm.log):"
-      why+=" $(tail -n 3 "$logs/$1.wm.log" | tr '\n' ' ')"
-      return 1
-    fi
-    sleep 0.05
-  done
+  wm_start 30 "$work/home-$1" "$logs/$1.wm.log" setsid $how && return 0
+  why+="; its last lines ($logs/$1.wm.log): $(tail -n 3 "$logs/$1.wm.log" | tr '\n' ' ')"
+  return 1
 }
 
 table=$work/table

@@ -7,7 +7,7 @@
 #include <QStyleOptionSlider>
 #include <cmath>
 
-#include "QtBehaviour.h"
+#include "Platform.h"
 
 namespace quenlith {
 

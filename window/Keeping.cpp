@@ -24,7 +24,7 @@
 #include <string>
 #include <utility>
 
-#include "WriteOut.h"
+#include "Run.h"
 
 namespace quenlith {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "SweepRecord.h"
+#include "Run.h"
 
 class QAction;
 class QContextMenuEvent;

@@ -14,19 +14,10 @@
 #include <algorithm>
 
 #include "Accessibility.h"
-#include "AtSpiBridge.h"
 #include "Controls.h"
-#include "Display.h"
-#include "Format.h"
-#include "Model.h"
-#include "QtBehaviour.h"
-#include "QtText.h"
-#include "Sweep.h"
-#include "WindowManager.h"
+#include "Platform.h"
 
 namespace quenlith {
-
-RunControlState RunControl{};
 
 namespace {
 
@@ -85,7 +76,11 @@ char LocaleDecimalSeparator() {
 }
 
 TFQuenlith::TFQuenlith(QWidget* parent)
-    : QWidget(parent), Picture(NormalGeometry.size(), WindowFont()), Pacer([this] { IdleTick(); }) {
+    : QWidget(parent),
+      Picture(NormalGeometry.size(), WindowFont()),
+      // The labels follow the user's locale, read once as the window opens.
+      Simulated(LocaleDecimalSeparator()),
+      Pacer([this] { IdleTick(); }) {
   setObjectName(QStringLiteral("FQuenlith"));
   setWindowTitle(QStringLiteral("FQuenlith"));
   MakeAccessibleWindow(this);
@@ -112,7 +107,7 @@ TFQuenlith::TFQuenlith(QWidget* parent)
       // In the style's own colours like a native track bar (not the window's black), so its
       // ticks show over any picture beneath.
       Track->setPalette(Track->style()->standardPalette());
-      MakeAccessible(Track, Layout.Id);
+      MakeAccessible(Track, Layout.Id, Simulated.DecimalSeparator);
       Sliders.Attach(Layout.Id, Track);
       UnderTrackBars += QRect(Layout.Left, Layout.Top, Layout.Width, Layout.Height);
       Control = Track;
@@ -137,7 +132,7 @@ TFQuenlith::TFQuenlith(QWidget* parent)
     connect(Track, &QAbstractSlider::sliderReleased, this, [this, OnChange] { (this->*OnChange)(); });
   }
   connect(Button1Control, &QPushButton::clicked, this, &TFQuenlith::Button1Click);
-  Keeper = new Keeping(*this, [this] { return Picture.Picture(); }, Numbers);
+  Keeper = new Keeping(*this, [this] { return Picture.Picture(); }, Simulated.Record);
 
   RepaintTimer.setSingleShot(true);
   connect(&RepaintTimer, &QTimer::timeout, this, &TFQuenlith::FlushRepaint);
@@ -167,10 +162,9 @@ void TFQuenlith::ShowMaximised() {
 // ---- Tick driver
 
 void TFQuenlith::StartCar() {
-  // The labels follow the user's locale, read once here as the window opens.
-  DecimalSeparator = LocaleDecimalSeparator();
   // The first tick waits for the first paint (paintEvent); from then on the pacer calls IdleTick.
   static_assert(Clock::period::num == 1, "whole counts per second");
+  RunControlState& RunControl = Simulated.RunControl;
   RunControl.PerfFrequency = Clock::period::den;
   RunControl.SweepResetPending = true;
   RunControl.RealTimeMode = true;
@@ -194,6 +188,7 @@ void TFQuenlith::IdleTick() {
   // too: the picture is kept at the screen's resolution. Nothing can resize the window within
   // a slice, so once a slice is every tick.
   Picture.Resize(size(), devicePixelRatioF());
+  const RunControlState& RunControl = Simulated.RunControl;
   for (;;) {
     TickRunning = true;
     // The mode is read here, once: a press during the wait does not change this tick's share.
@@ -201,7 +196,7 @@ void TFQuenlith::IdleTick() {
     RunTick();
     ++Counters.Ticks;
     TickRunning = false;
-    if (Display.TickCount == 0) FirstSweep.FirstSweepEnded();
+    if (Simulated.Display.TickCount == 0) FirstSweep.FirstSweepEnded();
 
     // PerfFrequency is a compile-time constant set by StartCar; the guard only protects a
     // record reset without it.
@@ -220,13 +215,7 @@ void TFQuenlith::IdleTick() {
   }
 }
 
-void TFQuenlith::RunTick() {
-  if (RunControl.SweepResetPending) {
-    RunControl.SweepResetPending = false;
-    SweepReset(Picture, Sliders);
-  }
-  SweepTick(Picture, Sliders, Numbers);
-}
+void TFQuenlith::RunTick() { quenlith::RunTick(Simulated, Picture, Sliders); }
 
 void TFQuenlith::FirstPainted() {
   FirstPaintQueued = false;
@@ -242,7 +231,7 @@ void TFQuenlith::Carry(const FirstSweepStart::Steps& steps) {
   if (steps.StopTimeLimit) SettleTimer.stop();
   if (steps.ArmTimeLimit) SettleTimer.start(SettleLimit);
   if (steps.FillAvailableArea) setGeometry(screen()->availableGeometry());
-  if (steps.RestartSweep) RunControl.SweepResetPending = true;
+  if (steps.RestartSweep) Simulated.RunControl.SweepResetPending = true;
   if (steps.StartTicks) Pacer.WakeSoon();
 }
 
@@ -315,7 +304,7 @@ void TFQuenlith::CountHandler() {
 
 void TFQuenlith::SliderHandler(Slider slider) {
   CountHandler();
-  SliderChange(slider, Picture, Sliders);
+  SliderChange(slider, Simulated.Drawing(), Picture, Sliders);
   ScheduleRepaint();
 }
 
@@ -330,6 +319,7 @@ void TFQuenlith::InitSpeedChange() { SliderHandler(Slider::InitSpeed); }
 
 void TFQuenlith::Button1Click() {
   CountHandler();
+  RunControlState& RunControl = Simulated.RunControl;
   RunControl.RealTimeMode = !RunControl.RealTimeMode;
   // The caption names the mode the next press selects.
   Button1Control->setText(RunControl.RealTimeMode ? QStringLiteral("Change to Fast Time")

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "ControlPanel.h"
+#include "Display.h"
 #include "FirstSweepStart.h"
 #include "Keeping.h"
 #include "RasterCanvas.h"
-#include "SweepRecord.h"
+#include "Run.h"
 #include "TickPacer.h"
 
 class QPushButton;
@@ -24,14 +24,6 @@ namespace quenlith {
 // The window's client area as it opens, before the window manager maximises it: the size its
 // layout is made for.
 inline constexpr QRect NormalGeometry{155, 157, 588, 458};
-
-// Run control, zero at program start; tests reset it with `RunControl = {}`.
-struct RunControlState {
-  std::int64_t PerfFrequency;  // steady-clock counts per second
-  bool SweepResetPending;      // a sweep reset is due before the next step
-  bool RealTimeMode;           // true: ticks paced to real time; false: back to back
-};
-extern RunControlState RunControl;
 
 // What the display reads of the window's sliders.
 class SliderPanel final : public ControlPanel {
@@ -93,8 +85,10 @@ class TFQuenlith final : public QWidget {
   const ControlPanel& Panel() const { return Sliders; }
   RasterCanvas& Surface() { return Picture; }
   const DriverStats& Stats() const { return Counters; }
-  // The numbers of the sweep running now, tick by tick.
-  const SweepRecord& Record() const { return Numbers; }
+  // The window's simulation: its model, display record, run control and the record of the
+  // sweep running now, tick by tick.
+  Simulation& Sim() { return Simulated; }
+  const SweepRecord& Record() const { return Simulated.Record; }
   // Copy picture, Save picture, Export sweep data: their actions and the files they write.
   Keeping& Keep() { return *Keeper; }
   // Called after every tick with the instant the tick started; for measurements and tests.
@@ -117,7 +111,7 @@ class TFQuenlith final : public QWidget {
   SliderPanel Sliders;
   QPushButton* Button1Control = nullptr;
   RasterCanvas Picture;
-  SweepRecord Numbers;
+  Simulation Simulated;
   Keeping* Keeper = nullptr;
   TickPacer Pacer;
   QTimer RepaintTimer;

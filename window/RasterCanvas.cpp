@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "QtText.h"
+#include "Platform.h"
 
 namespace quenlith {
 

@@ -11,8 +11,8 @@
 #include <array>
 #include <vector>
 
-#include "Canvas.h"
-#include "Sweep.h"
+#include "Display.h"
+#include "Run.h"
 
 namespace quenlith {
 

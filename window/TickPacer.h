@@ -11,7 +11,7 @@
 #include <chrono>
 #include <functional>
 
-#include "WakeTimer.h"
+#include "Platform.h"
 
 namespace quenlith {
 

@@ -196,7 +196,7 @@ class InputStreamTest : public WindowTest {
     Live.setTimerType(Qt::PreciseTimer);
     QObject::connect(&Live, &QTimer::timeout, [this] { LiveInput(); });
     Window->TickObserver = [this](Clock::time_point) {
-      Ticks.Observe(RunControl.RealTimeMode, Window->Stats().Ticks, Display.TickCount);
+      Ticks.Observe(Window->Sim().RunControl.RealTimeMode, Window->Stats().Ticks, Window->Sim().Display.TickCount);
     };
   }
 
@@ -306,12 +306,12 @@ class InputStreamTest : public WindowTest {
 
   void ClickButton() {
     QPushButton* Button = Window->Button1();
-    const bool Before = RunControl.RealTimeMode;
+    const bool Before = Window->Sim().RunControl.RealTimeMode;
     QTest::mouseClick(Button, Qt::LeftButton, Qt::NoModifier, AnyPointIn(Button, Random));
     Count(Kind::Button);
-    if (RunControl.RealTimeMode == Before) ADD_FAILURE() << "the button did not switch the mode; " << Where();
+    if (Window->Sim().RunControl.RealTimeMode == Before) ADD_FAILURE() << "the button did not switch the mode; " << Where();
     const QString Expected =
-        RunControl.RealTimeMode ? QStringLiteral("Change to Fast Time") : QStringLiteral("Change to Real Time");
+        Window->Sim().RunControl.RealTimeMode ? QStringLiteral("Change to Fast Time") : QStringLiteral("Change to Real Time");
     if (Button->text() != Expected) ADD_FAILURE() << "caption " << Button->text().toStdString() << "; " << Where();
   }
 
@@ -397,7 +397,7 @@ class InputStreamTest : public WindowTest {
   }
 
   void EnsureFastTime() {
-    if (RunControl.RealTimeMode) ClickButton();
+    if (Window->Sim().RunControl.RealTimeMode) ClickButton();
   }
 
   // A sweep never lasts longer than the tick count reaches, so one that has is reported at once.
@@ -526,9 +526,9 @@ class InputStreamTest : public WindowTest {
     const ControlPanel& Panel = Window->Panel();
     for (const detail::ParameterLabel& p : ParameterLabels) {
       const double Expected = p.Derive(Panel.Position(p.Control), Panel.Max(p.Control));
-      if (Model.*p.Parameter != Expected) {
+      if (Window->Sim().Model.*p.Parameter != Expected) {
         return ::testing::AssertionFailure()
-               << p.ResetText << Model.*p.Parameter << " but its slider at " << Panel.Position(p.Control) << " of "
+               << p.ResetText << Window->Sim().Model.*p.Parameter << " but its slider at " << Panel.Position(p.Control) << " of "
                << Panel.Max(p.Control) << " gives " << Expected;
       }
     }
@@ -571,7 +571,7 @@ TEST_F(InputStreamTest, RandomOperatorInputWithTicksInBothModes) {
     // The event loop runs once: posted input, repaints and the ticks due. In fast time a pass
     // runs ticks for a while, and input that comes meanwhile waits for the next pass, so there
     // the operator's inputs come a few to a pass.
-    if (RunControl.RealTimeMode || Chance(0.12)) QCoreApplication::processEvents();
+    if (Window->Sim().RunControl.RealTimeMode || Chance(0.12)) QCoreApplication::processEvents();
 
     const char* After = KindNames[static_cast<std::size_t>(k)];
     if (Window->Stats().HandlersInsideTick > 0)
@@ -616,7 +616,7 @@ TEST_F(InputStreamTest, RandomOperatorInputWithTicksInBothModes) {
   if (ResetAfterStream) {
     const ControlPanel& Panel = Window->Panel();
     for (const detail::ParameterLabel& p : ParameterLabels) {
-      EXPECT_EQ(Model.*p.Parameter, p.Derive(Panel.Position(p.Control), Panel.Max(p.Control)))
+      EXPECT_EQ(Window->Sim().Model.*p.Parameter, p.Derive(Panel.Position(p.Control), Panel.Max(p.Control)))
           << p.ResetText << "slider at " << Panel.Position(p.Control) << " of " << Panel.Max(p.Control);
     }
   }

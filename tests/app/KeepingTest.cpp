@@ -177,7 +177,7 @@ TEST_F(KeepingTest, TheKeysWorkFromEveryControlAndMoveNothing) {
       std::vector<int> Positions;
       for (const ControlLayout& l : WindowControls)
         if (l.IsSlider) Positions.push_back(Window->SliderControl(l.Id)->value());
-      const bool RealTime = RunControl.RealTimeMode;
+      const bool RealTime = Window->Sim().RunControl.RealTimeMode;
       int Triggered = 0;
       const QMetaObject::Connection Counting = QObject::connect(k.Action, &QAction::triggered, [&] { ++Triggered; });
       QTest::keyClick(Control, k.Code, Qt::ControlModifier);
@@ -187,7 +187,7 @@ TEST_F(KeepingTest, TheKeysWorkFromEveryControlAndMoveNothing) {
       for (const ControlLayout& l : WindowControls)
         if (l.IsSlider) After.push_back(Window->SliderControl(l.Id)->value());
       EXPECT_EQ(After, Positions);
-      EXPECT_EQ(RunControl.RealTimeMode, RealTime);
+      EXPECT_EQ(Window->Sim().RunControl.RealTimeMode, RealTime);
       // A dialog the key opened is dismissed, and the focus goes back.
       if (k.Action != Window->Keep().CopyPicture()) {
         QFileDialog* Dialog = nullptr;
@@ -309,10 +309,10 @@ TEST(KeepingFiles, AWriteCutShortKeepsWhatWasThere) {
     ASSERT_TRUE(Old.open(QIODevice::WriteOnly) && Old.write("kept\n") == 5);
   }
   SweepRecord Record;
-  Model = {};
+  ModelState Model{};
   Model.CarPos = 0.1;
   Record.BeginSweep();
-  for (int i = 0; i < 20000; ++i) Record.AddStep();
+  for (int i = 0; i < 20000; ++i) Record.AddStep(Model);
   const SweepRows Rows = Record.Taken();
   const auto Previous = std::signal(SIGXFSZ, SIG_IGN);
   rlimit Limit{};

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "../display/CLibraryLocale.h"
+#include "CLibraryLocale.h"
 #include "Colours.h"
 #include "Format.h"
 #include "WindowFixture.h"
@@ -48,7 +48,7 @@ class LocaleWindowTest : public WindowTest {
   // run's point and with the digits they have in any locale.
   void ExpectLabelsInTheRunsPoint() {
     ShowAndTick();
-    EXPECT_EQ(DecimalSeparator, RunsPoint());
+    EXPECT_EQ(Window->Sim().DecimalSeparator, RunsPoint());
 
     struct Label {
       Slider Control;

@@ -12,7 +12,7 @@ TEST_F(WindowTest, EverySweepEndsThroughOddSizesResizedInMidSweep) {
   long SweepEnds = 0;
   // A tick that leaves the count at 0 has ended a sweep and reset the next.
   Window->TickObserver = [&](TFQuenlith::Clock::time_point) {
-    if (Display.TickCount == 0) ++SweepEnds;
+    if (Window->Sim().Display.TickCount == 0) ++SweepEnds;
   };
   Window->Button1Click();  // fast time: a sweep is at most 32767 ticks, well under a second
   const QSize Sizes[] = {{1, 1}, {3, 2}, {1, 900}, {900, 1}, {33000, 20}, {20, 2000}, {ClientW, ClientH}};
@@ -36,11 +36,11 @@ TEST_F(WindowTest, SweepStartedNarrowEndsAfterTheWindowWidens) {
   Window->Button1Click();
   // A sweep reset at 300 columns scales the chart to 67 ticks a column.
   Window->resize(300, 200);
-  ASSERT_TRUE(WaitUntil([] { return Display.TicksPerPixel == 67; }, 20000));
+  ASSERT_TRUE(WaitUntil([this] { return Window->Sim().Display.TicksPerPixel == 67; }, 20000));
   // Widened in mid-sweep: 1280 x 67 ticks is beyond what the sweep's count reaches, yet the
   // sweep ends and the next one takes the new width.
   Window->resize(1280, 900);
-  EXPECT_TRUE(WaitUntil([] { return Display.TicksPerPixel == 16; }, 30000));
+  EXPECT_TRUE(WaitUntil([this] { return Window->Sim().Display.TicksPerPixel == 16; }, 30000));
 }
 
 TEST_F(WindowTest, MinimisedAndRestoredWindowKeepsTicking) {

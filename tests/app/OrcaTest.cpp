@@ -23,7 +23,7 @@
 
 #include "RealWindowSupport.h"
 #include "ScreenReader.h"
-#include "XSession.h"
+#include "XServer.h"
 
 namespace {
 

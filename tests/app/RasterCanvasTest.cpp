@@ -195,16 +195,15 @@ TEST(RasterCanvas, WholeSweepIsTheSameWithAndWithoutTheGlyphShortcut) {
   QImage Middle[2];
   for (int i = 0; i < 2; ++i) {
     RasterCanvas& Canvas = i == 0 ? Glyphs : Engine;
-    Model = {};
-    Display = {};
-    SweepReset(Canvas, Panel);
+    Simulation Sweep;
+    SweepReset(Sweep.Drawing(), Canvas, Panel);
     long Ticks = 0;
     do {
-      SimulationStep();
-      PlotTick(Canvas, Panel);
+      SimulationStep(Sweep.Model);
+      PlotTick(Sweep.Drawing(), Canvas, Panel);
       // Mid-sweep, while the car still moves and its readout changes every plotted tick.
       if (++Ticks == 2000) Middle[i] = Canvas.Picture().copy();
-    } while (Display.TickCount != 0);
+    } while (Sweep.Display.TickCount != 0);
     ASSERT_GT(Ticks, 2000);
   }
   EXPECT_EQ(Middle[0], Middle[1]) << "the pictures part while the car moves";

@@ -42,7 +42,7 @@
 #include "Sweep.h"
 #include "TerminationSignals.h"
 #include "UnservedDisplay.h"
-#include "XSession.h"
+#include "XServer.h"
 
 namespace {
 

@@ -59,7 +59,7 @@ TEST_F(ScaledWindow, ThePictureIsHeldAtTheScreensRatioAndDrawnInLogicalPixels) {
   EXPECT_EQ(Picture().size(), QSize(static_cast<int>(std::ceil(ClientW * Ratio - 0.5)),
                                     static_cast<int>(std::ceil(ClientH * Ratio - 0.5))));
   // Every coordinate the display works out is the one it has at scale 1.
-  EXPECT_EQ(Display.ChartBaseY, ClientH - 140);
+  EXPECT_EQ(Window->Sim().Display.ChartBaseY, ClientH - 140);
   EXPECT_EQ(Window->Surface().GlyphCacheActive(), Ratio == 1);
 }
 
@@ -96,7 +96,7 @@ TEST_F(ScaledWindow, TheFrameIsAtItsLogicalPlaceInDevicePixels) {
 TEST_F(ScaledWindow, LabelsAreTheFontAtTheDeviceResolution) {
   QSlider* PosGain = Window->SliderControl(Slider::pgain);
   const QPoint Label(PosGain->x(), PosGain->y() + 20);
-  const std::string Text = "Pos Gain = " + FormatFixed(0.4, 5, 2);
+  const std::string Text = "Pos Gain = " + FormatFixed(0.4, 5, 2, Window->Sim().DecimalSeparator);
   // The same label drawn alone by a canvas at this ratio, at the same place: device pixels
   // depend on where a text falls at a fractional ratio.
   const QFont& Font = Window->Surface().Font();

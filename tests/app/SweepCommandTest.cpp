@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <thread>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
@@ -138,6 +139,38 @@ TEST(SweepCommand, WritesTheSweepAsTheModelRunsItWithNoDisplay) {
     const QByteArray Want = Expected(Settings);
     ASSERT_EQ(E.Out.size(), Want.size());
     EXPECT_TRUE(E.Out == Want) << "first line: " << E.Out.left(E.Out.indexOf('\n')).toStdString();
+  }
+}
+
+// Two simulations share nothing: run at once on two threads of one process, at different
+// settings, each sweep is the program's own for its settings, bit for bit.
+TEST(SweepCommand, TwoSweepsAtOnceOnTwoThreadsEachEqualTheirOwnCommand) {
+  struct Run {
+    QStringList Arguments;
+    SweepRunSettings Settings;
+    QByteArray Text;
+  } Runs[2];
+  Runs[0].Arguments = {QStringLiteral("--pos-gain=0.3"), QStringLiteral("--sweeps=2")};
+  Runs[0].Settings.Panel.SetPosition(Slider::pgain, 300);
+  Runs[0].Settings.Sweeps = 2;
+  Runs[1].Arguments = {QStringLiteral("--car-mass=4500"), QStringLiteral("--accel-limit-ref=-2.5"),
+                       QStringLiteral("--width=900")};
+  Runs[1].Settings.Panel.SetPosition(Slider::Cmass, 4500);
+  Runs[1].Settings.Panel.SetPosition(Slider::SetAccelRef, 25);
+  Runs[1].Settings.Width = 900;
+  {
+    std::vector<std::thread> Threads;
+    for (Run& r : Runs) Threads.emplace_back([&r] { r.Text = Expected(r.Settings); });
+    for (std::thread& t : Threads) t.join();
+  }
+  EXPECT_NE(Runs[0].Text, Runs[1].Text);
+  for (const Run& r : Runs) {
+    SCOPED_TRACE(r.Arguments.join(QLatin1Char(' ')).toStdString());
+    const Ended E = RunProgram(QStringList{QStringLiteral("--sweep")} + r.Arguments);
+    ASSERT_FALSE(E.Crashed) << E.Errors.toStdString();
+    EXPECT_EQ(E.ExitCode, 0) << E.Errors.toStdString();
+    ASSERT_EQ(E.Out.size(), r.Text.size());
+    EXPECT_TRUE(E.Out == r.Text);
   }
 }
 

@@ -23,20 +23,20 @@ TEST_F(WindowTest, FirstTickResetsTheSweepBeforeItsStep) {
   std::optional<DisplayState> DisplayAfterFirst;
   Window->TickObserver = [&](Clock::time_point) {
     if (AfterFirst) return;
-    AfterFirst = Model;
-    DisplayAfterFirst = Display;
+    AfterFirst = Window->Sim().Model;
+    DisplayAfterFirst = Window->Sim().Display;
   };
   ShowAndTick();
   Window.reset();
   ASSERT_TRUE(AfterFirst);
 
   // The same tick by hand: reset from the default sliders, then one step.
-  Model = {};
-  Display = {};
+  Simulation ByHand;
+  const ModelState& Model = ByHand.Model;
   PlainControlPanel Defaults;
   RasterCanvas Scratch(QSize(ClientW, ClientH), WindowFont());
-  SweepReset(Scratch, Defaults);
-  SimulationStep();
+  SweepReset(ByHand.Drawing(), Scratch, Defaults);
+  SimulationStep(ByHand.Model);
 
   struct Field {
     const char* Name;
@@ -142,7 +142,7 @@ TEST_F(WindowTest, RepaintsOfThePictureLeaveTheTrackBarsAlone) {
   const long TicksBefore = Window->Stats().Ticks;
   Pump(500);
   // Several sweeps, each reset painted.
-  EXPECT_GT(Window->Stats().Ticks - TicksBefore, 3L * ClientW * Display.TicksPerPixel);
+  EXPECT_GT(Window->Stats().Ticks - TicksBefore, 3L * ClientW * Window->Sim().Display.TicksPerPixel);
   EXPECT_GE(Screen.Paints, 10);
   for (const auto& Track : Tracks) EXPECT_EQ(Track->Paints, 0);
 }
@@ -177,7 +177,7 @@ TEST_F(WindowTest, FastTimeRunsBackToBackAndStillHandlesInput) {
 
 TEST_F(WindowTest, FastTimeSweepIsNotPacedToRealTime) {
   ShowAndTick();
-  const long SweepTicks = static_cast<long>(ClientW) * Display.TicksPerPixel;
+  const long SweepTicks = static_cast<long>(ClientW) * Window->Sim().Display.TicksPerPixel;
   Window->Button1Click();
   const long Start = Window->Stats().Ticks;
   const Clock::time_point Begin = Clock::now();

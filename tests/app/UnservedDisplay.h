@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DisplayNumbers.h"
+
 namespace quenlith::testing {
 
 // The display's lock file is the test's, as an X server takes a display, so that no server
@@ -21,7 +23,9 @@ namespace quenlith::testing {
 class UnservedDisplay {
  public:
   UnservedDisplay() {
-    for (int n = 100; n < 1000 && Number < 0; ++n) Take(n);
+    const DisplayRange Range = ChosenDisplays();
+    if (!Range.Error.empty()) return;
+    for (int n = Range.First; n <= Range.Last && Number < 0; ++n) Take(n);
   }
   ~UnservedDisplay() { Release(); }
   UnservedDisplay(const UnservedDisplay&) = delete;

@@ -62,12 +62,8 @@ class PaintCounter : public QObject {
 
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Model = {};
-    Display = {};
-    RunControl = {};
-    Window = std::make_unique<TFQuenlith>();
-  }
+  // Each window owns its simulation: nothing carries from one test to the next.
+  void SetUp() override { Window = std::make_unique<TFQuenlith>(); }
   void TearDown() override { Window.reset(); }
 
   // Shows the window at the known size and waits until `ticks` ticks have run.

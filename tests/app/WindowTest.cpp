@@ -82,10 +82,10 @@ TEST_F(WindowTest, NothingRunsOrDrawsBeforeTheFirstPaint) {
   Pump(50);
   EXPECT_EQ(Window->Stats().Ticks, 0);
   EXPECT_EQ(Window->Stats().HandlerCalls, 0);
-  EXPECT_EQ(Model.PosGain, 0.0);
-  EXPECT_TRUE(RunControl.SweepResetPending);
-  EXPECT_TRUE(RunControl.RealTimeMode);
-  EXPECT_EQ(RunControl.PerfFrequency, 1'000'000'000);
+  EXPECT_EQ(Window->Sim().Model.PosGain, 0.0);
+  EXPECT_TRUE(Window->Sim().RunControl.SweepResetPending);
+  EXPECT_TRUE(Window->Sim().RunControl.RealTimeMode);
+  EXPECT_EQ(Window->Sim().RunControl.PerfFrequency, 1'000'000'000);
   QImage Black(Picture().size(), QImage::Format_RGB32);
   Black.fill(Qt::black);
   EXPECT_EQ(Picture(), Black);
@@ -108,7 +108,7 @@ TEST_F(WindowTest, MaximisedFillsTheAvailableScreen) {
   ASSERT_TRUE(WaitUntil([&] { return Window->Stats().Ticks >= 1; }));
   EXPECT_EQ(Window->frameGeometry(), Window->screen()->availableGeometry());
   // The first sweep reset already used the full client size.
-  EXPECT_EQ(Display.ChartBaseY, Window->height() - 140);
+  EXPECT_EQ(Window->Sim().Display.ChartBaseY, Window->height() - 140);
   EXPECT_EQ(Window->Surface().ClientWidth(), Window->width());
 }
 
@@ -149,7 +149,7 @@ TEST_F(WindowTest, KeyPressOnEachSliderWritesItsParameterAndLabel) {
     QTest::keyClick(Track, c.Key);
     EXPECT_EQ(Window->Stats().HandlerCalls, Before + 1);
     EXPECT_EQ(Track->value(), c.Position);
-    EXPECT_DOUBLE_EQ(Model.*c.Parameter, c.Value);
+    EXPECT_DOUBLE_EQ(Window->Sim().Model.*c.Parameter, c.Value);
     EXPECT_TRUE(Shows(Rendered(WithRunsPoint(c.Label), c.Font, c.Brush), Track->x(), Track->y() + 20));
   }
 }
@@ -234,7 +234,7 @@ TEST_F(WindowTest, EveryScrollNotificationRunsTheHandler) {
     const long Before = Window->Stats().HandlerCalls;
     c.Input();
     EXPECT_EQ(Window->Stats().HandlerCalls - Before, c.Calls);
-    EXPECT_DOUBLE_EQ(Model.PosGain, Track->sliderPosition() / 1000.0);
+    EXPECT_DOUBLE_EQ(Window->Sim().Model.PosGain, Track->sliderPosition() / 1000.0);
   }
 }
 
@@ -242,10 +242,10 @@ TEST_F(WindowTest, ButtonTogglesTheModeAndNamesTheNextOne) {
   ShowAndTick();
   QPushButton* Button = Window->Button1();
   QTest::mouseClick(Button, Qt::LeftButton);
-  EXPECT_FALSE(RunControl.RealTimeMode);
+  EXPECT_FALSE(Window->Sim().RunControl.RealTimeMode);
   EXPECT_EQ(Button->text(), QStringLiteral("Change to Real Time"));
   QTest::mouseClick(Button, Qt::LeftButton);
-  EXPECT_TRUE(RunControl.RealTimeMode);
+  EXPECT_TRUE(Window->Sim().RunControl.RealTimeMode);
   EXPECT_EQ(Button->text(), QStringLiteral("Change to Fast Time"));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the display suites: a fixture that zeroes the program-wide records, and a way to
-// run ticks the way the window does.
+// Shared by the display suites: records of their own for each test, and a way to run ticks
+// the way the window does.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,38 +14,42 @@
 
 namespace quenlith::testing {
 
-// Zeroes the records a test may touch, so that no test sees another's state.
-inline void ResetRecords() {
-  Model = {};
-  Display = {};
-  DecimalSeparator = '.';
-}
+// A simulation's model and display records, fresh as a program's: each test owns its own.
+struct Records {
+  ModelState Model{};
+  DisplayState Display{};
+  char DecimalSeparator = '.';
+  Scene Drawing() { return {Model, Display, DecimalSeparator}; }
+};
 
 // One tick after the first: the step, then its drawing, with the tick's operations tagged.
-inline void Tick(RecordingCanvas& canvas, const ControlPanel& panel, int tag) {
+inline void Tick(Scene scene, RecordingCanvas& canvas, const ControlPanel& panel, int tag) {
   canvas.Tag = tag;
-  SimulationStep();
-  PlotTick(canvas, panel);
+  SimulationStep(scene.Model);
+  PlotTick(scene, canvas, panel);
 }
 
 // Ticks until the sweep ends and TickCount is back at 0. False if it has not ended after
 // 40000 ticks, more than the longest sweep of 32767, so a broken end fails instead of hanging.
-inline bool RunToSweepEnd(RecordingCanvas& canvas, const ControlPanel& panel) {
+inline bool RunToSweepEnd(Scene scene, RecordingCanvas& canvas, const ControlPanel& panel) {
   for (int ticks = 0; ticks < 40000; ++ticks) {
-    Tick(canvas, panel, Display.TickCount);
-    if (Display.TickCount == 0) return true;
+    Tick(scene, canvas, panel, scene.Display.TickCount);
+    if (scene.Display.TickCount == 0) return true;
   }
   return false;
 }
 
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public ::testing::Test, public Records {
  protected:
-  void SetUp() override { ResetRecords(); }
-  void TearDown() override { DecimalSeparator = '.'; }
-
+  void Tick(RecordingCanvas& on, const ControlPanel& sliders, int tag) { testing::Tick(Drawing(), on, sliders, tag); }
+  bool RunToSweepEnd(RecordingCanvas& on, const ControlPanel& sliders) {
+    return testing::RunToSweepEnd(Drawing(), on, sliders);
+  }
+  // A fresh simulation's records, for the next case of a table.
+  void ResetRecords() { static_cast<Records&>(*this) = Records{}; }
   // The first sweep reset as the window makes it, then a clean record.
   void BeginSweep() {
-    SweepReset(canvas, panel);
+    SweepReset(Drawing(), canvas, panel);
     canvas.Clear();
   }
   // Ticks until TickCount reaches `tickCount` (it is the count of the next tick to draw). Fails

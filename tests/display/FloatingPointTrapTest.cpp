@@ -36,6 +36,8 @@ constexpr Size Sizes[] = {{800, 600}, {1, 1}};
 volatile sig_atomic_t RunningCorner = -1;
 volatile sig_atomic_t RunningSize = 0;
 volatile sig_atomic_t RunningPhase = 0;
+// The display record of the sweep running, for the report's tick.
+const DisplayState* volatile RunningDisplay = nullptr;
 constexpr const char* Phases[] = {"SweepReset", "SimulationStep", "PlotTick"};
 struct sigaction PreviousAction;
 
@@ -69,7 +71,7 @@ extern "C" void ReportTrap(int) {
   Write("\nFloating-point trap in ");
   Write(Phases[RunningPhase]);
   Write(" at tick ");
-  WriteNumber(Display.TickCount);
+  if (const DisplayState* Display = RunningDisplay) WriteNumber(Display->TickCount);
   Write(", client ");
   WriteNumber(Sizes[RunningSize].Width);
   Write("x");
@@ -121,7 +123,10 @@ TEST(FloatingPointTraps, WholeSweepsAtEverySliderCorner) {
     ASSERT_TRUE(traps.Enabled);
     for (int corner = 0; corner < Corners; ++corner) {
       RunningCorner = corner;
-      ResetRecords();
+      Records Sweep;
+      ModelState& Model = Sweep.Model;
+      const DisplayState& Display = Sweep.Display;
+      RunningDisplay = &Sweep.Display;
       PlainControlPanel panel;
       for (std::size_t i = 0; i < Sliders.size(); ++i) {
         const ControlLayout& c = LayoutOf(Sliders[i]);
@@ -132,19 +137,20 @@ TEST(FloatingPointTraps, WholeSweepsAtEverySliderCorner) {
         RunningSize = size;
         RunningPhase = 0;
         testing::NullCanvas canvas(Sizes[size].Width, Sizes[size].Height);
-        SweepReset(canvas, panel);
+        SweepReset(Sweep.Drawing(), canvas, panel);
         bool ended = false;
         for (int ticks = 0; ticks < 40000 && !ended; ++ticks) {
           RunningPhase = 1;
-          SimulationStep();
+          SimulationStep(Model);
           RunningPhase = 2;
-          PlotTick(canvas, panel);
+          PlotTick(Sweep.Drawing(), canvas, panel);
           ended = Display.TickCount == 0;
         }
         if (!ended) unended.push_back(std::to_string(corner) + " at width " + std::to_string(Sizes[size].Width));
       }
     }
     RunningCorner = -1;
+    RunningDisplay = nullptr;
   }
   EXPECT_TRUE(unended.empty()) << "sweeps that did not end: " << ::testing::PrintToString(unended);
 }

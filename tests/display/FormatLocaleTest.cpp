@@ -35,12 +35,12 @@ class CommaLocaleTest : public DisplayTest {
 
 // Every text drawn from the first sweep reset to the next one, in order.
 std::vector<std::string> SweepTexts() {
-  ResetRecords();
-  DecimalSeparator = ',';
+  Records Sweep;
+  Sweep.DecimalSeparator = ',';
   RecordingCanvas canvas(1280, 900);
   PlainControlPanel panel;
-  SweepReset(canvas, panel);
-  EXPECT_TRUE(RunToSweepEnd(canvas, panel));
+  SweepReset(Sweep.Drawing(), canvas, panel);
+  EXPECT_TRUE(RunToSweepEnd(Sweep.Drawing(), canvas, panel));
   std::vector<std::string> texts;
   for (const CanvasOp* op : canvas.Texts()) texts.push_back(op->Text);
   return texts;
@@ -93,7 +93,7 @@ TEST_F(CommaLocaleTest, FormatFixedWritesTheSameDigitsAsUnderC) {
 
 TEST_F(CommaLocaleTest, SweepResetLabels) {
   DecimalSeparator = ',';
-  SweepReset(canvas, panel);
+  SweepReset(Drawing(), canvas, panel);
   std::vector<std::string> texts;
   for (const CanvasOp* op : canvas.Texts()) texts.push_back(op->Text);
   const std::vector<std::string> expected = {

@@ -120,12 +120,6 @@ TEST(FormatFixed, ShorterOfPrecisionAndDecimalsThenPadded) {
   }
 }
 
-TEST(FormatFixed, WithoutSeparatorUsesTheUsersOne) {
-  EXPECT_EQ(FormatFixed(140.0, 5, 1), "140.0");
-  DecimalSeparator = ',';
-  EXPECT_EQ(FormatFixed(140.0, 5, 1), "140,0");
-  DecimalSeparator = '.';
-}
 
 }  // namespace
 }  // namespace quenlith

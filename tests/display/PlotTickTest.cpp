@@ -76,21 +76,22 @@ class DefaultSweep : public ::testing::Test {
   static constexpr int SweepTicks = 20480;
 
   static void SetUpTestSuite() {
-    ResetRecords();
+    Records Sweep;
+    const ModelState& Model = Sweep.Model;
+    const DisplayState& Display = Sweep.Display;
     record = std::make_unique<RecordingCanvas>(1280, 900);
     PlainControlPanel panel;
     record->Tag = -1;
-    SweepReset(*record, panel);
+    SweepReset(Sweep.Drawing(), *record, panel);
     for (int tick = 0; tick < SweepTicks; ++tick) {
-      Tick(*record, panel, tick);
+      Tick(Sweep.Drawing(), *record, panel, tick);
       if (tick == SweepTicks - 1) {
         tickCountAtEnd = Display.TickCount;
         carPosAtEnd = Model.CarPos;
       }
       if (tick == SweepTicks - 2) lastPedalRow = Display.PedalTraceY;
     }
-    Tick(*record, panel, SweepTicks);
-    ResetRecords();
+    Tick(Sweep.Drawing(), *record, panel, SweepTicks);
   }
   static void TearDownTestSuite() { record.reset(); }
 
@@ -300,7 +301,7 @@ TEST_F(PlotTickTest, CreepMarkerWithOtherSettings) {
     ResetRecords();
     PlainControlPanel sliders;
     sliders.SetPosition(c.slider, c.position);
-    SweepReset(canvas, sliders);
+    SweepReset(Drawing(), canvas, sliders);
     canvas.Clear();
     ASSERT_TRUE(RunToSweepEnd(canvas, sliders));
 
@@ -316,7 +317,7 @@ TEST_F(PlotTickTest, CreepMarkerWithOtherSettings) {
   }
 }
 
-TEST_F(PlotTickTest, TextsUseTheUsersSeparator) {
+TEST_F(PlotTickTest, TextsUseTheOwnersSeparator) {
   DecimalSeparator = ',';
   BeginSweep();
   RunUntil(3334);  // past the brake start and the ten-second label
@@ -356,7 +357,7 @@ TEST_F(PlotTickTest, DecelerationLabelPlacement) {
     Display.DecelLabelPrevY = c.prevRow;
     Model.CarAccel = c.carAccel;
 
-    PlotTick(canvas, panel);
+    PlotTick(Drawing(), canvas, panel);
 
     const auto label = canvas.TextsStarting("DECELERATION");
     ASSERT_EQ(label.size(), c.drawn ? 1u : 0u);
@@ -442,7 +443,7 @@ TEST_F(PlotTickTest, RowsAndColumnsWrapIn16Bits) {
     ResetRecords();
     BeginSweep();
     Model.CarPos = c.carPos;
-    PlotTick(canvas, panel);
+    PlotTick(Drawing(), canvas, panel);
     EXPECT_EQ(Display.PosTraceY, c.posTraceY);
     EXPECT_EQ(Display.CarX, c.carX);
   }
@@ -454,10 +455,10 @@ TEST(PlotTickDeathTest, BeforeAnySweepResetIsRefused) {
 #ifdef NDEBUG
   GTEST_SKIP() << "assertions are compiled out in this build";
 #else
-  ResetRecords();
+  Records Fresh;
   RecordingCanvas canvas;
   PlainControlPanel panel;
-  EXPECT_DEATH(PlotTick(canvas, panel), "TicksPerPixel > 0");
+  EXPECT_DEATH(PlotTick(Fresh.Drawing(), canvas, panel), "TicksPerPixel > 0");
 #endif
 }
 

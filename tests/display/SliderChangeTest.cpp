@@ -55,7 +55,7 @@ TEST_F(SliderChangeTest, DerivesTheParameterAndDrawsItsLabel) {
     canvas.Clear();
     panel.SetPosition(c.slider, c.position);
 
-    SliderChange(c.slider, canvas, panel);
+    SliderChange(c.slider, Drawing(), canvas, panel);
 
     EXPECT_EQ(Model.*c.parameter, c.value);
     // A zero is a positive one: SetAccelRef's position is negated as an integer.
@@ -75,7 +75,7 @@ TEST_F(SliderChangeTest, SetPosMovesTheReadoutAtOnceAndTheFrameAtTheNextReset) {
   canvas.Clear();
   canvas.Tag = -1;
   panel.SetPosition(Slider::SetPos, 100);
-  SliderChange(Slider::SetPos, canvas, panel);
+  SliderChange(Slider::SetPos, Drawing(), canvas, panel);
   RunUntil(SweepTicks - 1);  // all but the last tick, which ends the sweep
   ASSERT_EQ(Display.TickCount, SweepTicks - 1);
 
@@ -118,7 +118,7 @@ TEST_F(SliderChangeTest, SetPosMovesTheReadoutAtOnceAndTheFrameAtTheNextReset) {
 
 TEST_F(SliderChangeTest, LabelUsesTheUsersSeparator) {
   DecimalSeparator = ',';
-  SliderChange(Slider::pgain, canvas, panel);
+  SliderChange(Slider::pgain, Drawing(), canvas, panel);
   EXPECT_EQ(canvas.Texts().at(0)->Text, "Pos Gain = 0,40");
 }
 

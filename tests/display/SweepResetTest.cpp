@@ -14,7 +14,7 @@ namespace {
 using SweepResetTest = DisplayTest;
 
 TEST_F(SweepResetTest, DefaultFrameAt1280x900) {
-  SweepReset(canvas, panel);
+  SweepReset(Drawing(), canvas, panel);
 
   const std::vector<std::string> expected = {
       "fill 0,0,1279,899 grey",
@@ -60,7 +60,7 @@ TEST_F(SweepResetTest, StartsTheRunAndRearmsTheSweep) {
   Model.CarPos = 200;
   Model.CarAccel = -0.5;  // carried into the next run
 
-  SweepReset(canvas, panel);
+  SweepReset(Drawing(), canvas, panel);
 
   EXPECT_EQ(Display.TickCount, 0);
   EXPECT_EQ(Display.DecelLabelPrevY, 0);
@@ -102,7 +102,7 @@ TEST_F(SweepResetTest, RederivesEachParameterFromItsSlider) {
     sliders.SetPosition(c.slider, c.position);
     Model.*c.parameter = 12345;  // whatever a handler or an earlier run left
 
-    SweepReset(canvas, sliders);
+    SweepReset(Drawing(), canvas, sliders);
 
     EXPECT_DOUBLE_EQ(Model.*c.parameter, c.value);
     EXPECT_EQ(std::signbit(Model.*c.parameter), std::signbit(c.value));
@@ -116,7 +116,7 @@ TEST_F(SweepResetTest, RederivesEachParameterFromItsSlider) {
 
 TEST_F(SweepResetTest, TargetFollowsSetPos) {
   panel.SetPosition(Slider::SetPos, 75);
-  SweepReset(canvas, panel);
+  SweepReset(Drawing(), canvas, panel);
   const std::vector<std::string> log = canvas.Log();
   ASSERT_GE(log.size(), 7u);
   EXPECT_EQ(log[1], "move 321,410");
@@ -155,7 +155,7 @@ TEST_F(SweepResetTest, GeometryFromTheClientSize) {
     canvas.Width = c.width;
     canvas.Height = c.height;
 
-    SweepReset(canvas, panel);
+    SweepReset(Drawing(), canvas, panel);
 
     EXPECT_EQ(Display.ChartBaseY, c.chartBaseY);
     EXPECT_EQ(Display.TicksPerPixel, c.ticksPerPixel);
@@ -167,7 +167,7 @@ TEST_F(SweepResetTest, GeometryFromTheClientSize) {
 
 TEST_F(SweepResetTest, LabelsUseTheUsersSeparator) {
   DecimalSeparator = ',';
-  SweepReset(canvas, panel);
+  SweepReset(Drawing(), canvas, panel);
   EXPECT_EQ(canvas.TextsStarting("Pos Gain")[0]->Text, "Pos Gain = 0,40");
   EXPECT_EQ(canvas.TextsStarting("Accel Limit Ref")[0]->Text, "Accel Limit Ref = -5,00");
   EXPECT_EQ(canvas.TextsStarting("POSITION REF")[0]->Text, "POSITION REF = 140,0 METERS");

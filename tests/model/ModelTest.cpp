@@ -24,28 +24,8 @@ struct Sliders {
   int SetAcLimGain = 500, SetAccelRef = 50;
 };
 
-// What a sweep reset does to the model: start the run, then derive every parameter.
-void BeginRun(const Sliders& s) {
-  StartRun(s.InitSpeed, s.SetPos);
-  Model.PosGain = PosGainFromSlider(s.pgain, 1000);
-  Model.VelGain = VelGainFromSlider(s.Vgain, 1000);
-  Model.AccelGain = AccelGainFromSlider(s.AGain, 1000);
-  Model.CarMass = CarMassFromSlider(s.Cmass, 5000);
-  Model.InitialSpeed = InitialSpeedFromSlider(s.InitSpeed, 150);
-  Model.AccelLimitGain = AccelLimitGainFromSlider(s.SetAcLimGain, 1000);
-  Model.AccelLimitRef = AccelLimitRefFromSlider(s.SetAccelRef, 100);
-}
-
 constexpr int StepsIn60s = 20000;
 double TimeOf(int step) { return step * 0.003; }
-
-// Runs `steps` steps, calling `each(step)` after every one.
-void Steps(int steps, const std::function<void(int)>& each = {}) {
-  for (int k = 1; k <= steps; ++k) {
-    SimulationStep();
-    if (each) each(k);
-  }
-}
 
 // The landmarks of one run, gathered in one pass.
 struct RunSummary {
@@ -61,44 +41,65 @@ struct RunSummary {
   bool StayedStopped = true;  // CarVel stayed 0 at every step after the first stop
 };
 
-RunSummary Summarise(int steps) {
-  RunSummary r;
-  Steps(steps, [&r](int k) {
-    const ModelState& m = Model;
-    if (!r.FirstPedalStep && m.PedalForce > 0) {
-      r.FirstPedalStep = k;
-      r.ToGoAtFirstPedal = m.PosRef - m.CarPos;
-    }
-    if (!r.FirstPedalAboveHalfStep && m.PedalForce > 0.5) {
-      r.FirstPedalAboveHalfStep = k;
-      r.ToGoAtPedalAboveHalf = m.PosRef - m.CarPos;
-    }
-    if (r.StopStep && m.CarVel != 0) r.StayedStopped = false;
-    if (!r.StopStep && m.CarVel == 0) {
-      r.StopStep = k;
-      r.PosAtStop = m.CarPos;
-    }
-    if (m.LimitExcess > 0) {
-      if (!r.FirstExcessStep) r.FirstExcessStep = k;
-      r.LastExcessStep = k;
-      r.PeakExcess = std::max(r.PeakExcess, m.LimitExcess);
-    }
-    if (m.CarAccel < r.PeakDecel) {
-      r.PeakDecel = m.CarAccel;
-      r.PeakDecelStep = k;
-    }
-    if (m.PedalForce > r.PeakPedal) {
-      r.PeakPedal = m.PedalForce;
-      r.PeakPedalStep = k;
-    }
-    r.PeakVelEst = std::max(r.PeakVelEst, m.VelEst);
-  });
-  return r;
-}
-
+// Each test owns its model record, fresh as a program's.
 class ModelTest : public ::testing::Test {
  protected:
-  void SetUp() override { Model = {}; }
+  ModelState Model{};
+
+  // What a sweep reset does to the model: start the run, then derive every parameter.
+  void BeginRun(const Sliders& s) {
+    StartRun(Model, s.InitSpeed, s.SetPos);
+    Model.PosGain = PosGainFromSlider(s.pgain, 1000);
+    Model.VelGain = VelGainFromSlider(s.Vgain, 1000);
+    Model.AccelGain = AccelGainFromSlider(s.AGain, 1000);
+    Model.CarMass = CarMassFromSlider(s.Cmass, 5000);
+    Model.InitialSpeed = InitialSpeedFromSlider(s.InitSpeed, 150);
+    Model.AccelLimitGain = AccelLimitGainFromSlider(s.SetAcLimGain, 1000);
+    Model.AccelLimitRef = AccelLimitRefFromSlider(s.SetAccelRef, 100);
+  }
+
+  // Runs `steps` steps, calling `each(step)` after every one.
+  void Steps(int steps, const std::function<void(int)>& each = {}) {
+    for (int k = 1; k <= steps; ++k) {
+      SimulationStep(Model);
+      if (each) each(k);
+    }
+  }
+
+  RunSummary Summarise(int steps) {
+    RunSummary r;
+    Steps(steps, [this, &r](int k) {
+      const ModelState& m = Model;
+      if (!r.FirstPedalStep && m.PedalForce > 0) {
+        r.FirstPedalStep = k;
+        r.ToGoAtFirstPedal = m.PosRef - m.CarPos;
+      }
+      if (!r.FirstPedalAboveHalfStep && m.PedalForce > 0.5) {
+        r.FirstPedalAboveHalfStep = k;
+        r.ToGoAtPedalAboveHalf = m.PosRef - m.CarPos;
+      }
+      if (r.StopStep && m.CarVel != 0) r.StayedStopped = false;
+      if (!r.StopStep && m.CarVel == 0) {
+        r.StopStep = k;
+        r.PosAtStop = m.CarPos;
+      }
+      if (m.LimitExcess > 0) {
+        if (!r.FirstExcessStep) r.FirstExcessStep = k;
+        r.LastExcessStep = k;
+        r.PeakExcess = std::max(r.PeakExcess, m.LimitExcess);
+      }
+      if (m.CarAccel < r.PeakDecel) {
+        r.PeakDecel = m.CarAccel;
+        r.PeakDecelStep = k;
+      }
+      if (m.PedalForce > r.PeakPedal) {
+        r.PeakPedal = m.PedalForce;
+        r.PeakPedalStep = k;
+      }
+      r.PeakVelEst = std::max(r.PeakVelEst, m.VelEst);
+    });
+    return r;
+  }
 };
 
 TEST_F(ModelTest, StartRunSetsTheRunAndKeepsTheCarriedState) {
@@ -108,7 +109,7 @@ TEST_F(ModelTest, StartRunSetsTheRunAndKeepsTheCarriedState) {
   Model.VelEst = 7;
   Model.VelFilterState = 8;
   Model.PedalForce = 2;
-  StartRun(100, 140);
+  StartRun(Model, 100, 140);
   EXPECT_DOUBLE_EQ(Model.CarVel, 100.0 / 3.6);
   EXPECT_EQ(Model.CarPos, 0);
   EXPECT_EQ(Model.PosRef, 140);
@@ -165,7 +166,7 @@ TEST_F(ModelTest, AccelLimitRefAtZeroIsPositiveZero) {
 TEST_F(ModelTest, FirstStepOfTheDefaultRun) {
   BeginRun({});
   EXPECT_NEAR(Model.CarVel, 27.7777778, 1e-7);
-  SimulationStep();
+  SimulationStep(Model);
   EXPECT_FIGURE(Model.CarPos, 0.083333, 6);
   EXPECT_FIGURE(Model.CarVel, 27.777778, 6);
   EXPECT_FIGURE(Model.CarAccel, -1.25, 2);  // the creep term alone
@@ -209,7 +210,7 @@ TEST_F(ModelTest, StoppedCarCreepsOnlyByTheResidualAcceleration) {
   BeginRun({});
   Steps(StepsIn60s);
   const double before = Model.CarPos;
-  SimulationStep();
+  SimulationStep(Model);
   // 0.5 * CarAccel * TimeStep^2 per step, about 3.9e-8 m.
   EXPECT_NEAR(Model.CarPos - before, 0.5 * 0.00856 * 0.003 * 0.003, 1e-10);
   EXPECT_EQ(Model.CarVel, 0);
@@ -343,7 +344,7 @@ TEST_F(ModelTest, SecondRunStartsFromTheFirstRunsCarriedState) {
   BeginRun(s);
   EXPECT_EQ(Model.CarAccel, carriedAccel);
   EXPECT_EQ(Model.LimitExcess, carriedExcess);
-  SimulationStep();
+  SimulationStep(Model);
   const double speed = 100.0 / 3.6;
   EXPECT_NEAR(Model.CarPos, (speed + 0.5 * carriedAccel * 0.003) * 0.003, 1e-12);
   EXPECT_NEAR(Model.CarVel, speed + carriedAccel * 0.003, 1e-12);
@@ -353,7 +354,7 @@ TEST_F(ModelTest, SecondRunStartsFromTheFirstRunsCarriedState) {
   const double carriedPos = Model.CarPos;
   Model = {};
   BeginRun(s);
-  SimulationStep();
+  SimulationStep(Model);
   EXPECT_NE(Model.CarPos, carriedPos);
 }
 
@@ -389,7 +390,7 @@ TEST_F(ModelTest, EachAssignmentIsComputedInExtendedPrecisionAndStoredAsDouble) 
     Model.CarAccel = c.accel;
     Model.LimitExcess = c.excess;
     ASSERT_NE(c.extended, c.plain);
-    SimulationStep();
+    SimulationStep(Model);
     EXPECT_EQ(Model.*c.output, c.extended);
   }
 }

@@ -9,6 +9,8 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/checks.sh"
+# The servers' starts, shared with the scripts; the source tree is there wherever this runs.
+source "$here/../../scripts/display-server.sh"
 deb=$1
 real_window_test=${2:-}
 id=org.quenlith.Quenlith
@@ -18,7 +20,7 @@ x_pid=
 program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
-  [ -n "$x_pid" ] && kill "$x_pid" 2>/dev/null && wait "$x_pid" 2>/dev/null
+  [ -n "$x_pid" ] && process_end "$x_pid"
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -69,21 +71,16 @@ check "--sweep writes a default sweep's header and 20480 ticks without a display
 check "an unknown argument is refused with exit status 2" \
   sh -c "env -u DISPLAY '$program' --no-such-option 2>/dev/null; [ \$? -eq 2 ]"
 
-# An X server of our own, on a display it picks itself.
-number_file=$scratch/display
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-x_pid=$!
-for _ in $(seq 100); do
-  [ -s "$number_file" ] && break
-  sleep 0.1
-done
-if [ ! -s "$number_file" ]; then
-  echo "FAIL Xvfb did not start"
+# An X server of our own, on a free display.
+xvfb_start /dev/null -screen 0 1280x1024x24
+x_status=$?
+x_pid=$xvfb_pid
+if [ $x_status -ne 0 ]; then
+  echo "FAIL Xvfb did not start: $why"
   failed=$((failed + 1))
   tally
   exit 1
 fi
-export DISPLAY=:$(head -n1 "$number_file")
 export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
@@ -113,7 +110,7 @@ for _ in $(seq 50); do
 done
 program_pid=
 check "SIGTERM ends it with exit status 0" same "exit status" 0 "${status:-still running after 5 s}"
-kill "$x_pid" 2>/dev/null && wait "$x_pid" 2>/dev/null
+process_end "$x_pid"
 x_pid=
 unset DISPLAY
 

@@ -9,7 +9,7 @@
 
 #include "CommandLine.h"
 #include "CommandLineTable.h"
-#include "ProgramRun.h"
+#include "CommandRun.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "ProgramRun.h"
+#include "CommandRun.h"
 
 namespace {
 

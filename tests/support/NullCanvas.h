@@ -1,7 +1,7 @@
 #pragma once
 // A canvas of a given size that draws nothing: what a sweep costs, or whether it traps, in the
 // model and the display's own arithmetic alone.
-#include "Sweep.h"
+#include "Canvas.h"
 
 namespace quenlith::testing {
 

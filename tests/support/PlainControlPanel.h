@@ -1,7 +1,7 @@
 #pragma once
 // A control panel with no window behind it: the layout and defaults of the window's sliders,
 // with positions a test can set.
-#include "Sweep.h"
+#include "ControlPanel.h"
 
 namespace quenlith::testing {
 

@@ -1,143 +1,166 @@
 #pragma once
-// The built program run to its end without Qt in the test: given arguments byte for byte, in a
-// folder the run makes for itself and removes after, with nothing of a window system in its
-// environment, and its standard output and standard error read whole.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
+// One run of the built program on a display server of the caller's own (an XServer, a
+// Compositor): its start, its window as the server has it, screenshots and clicks of it, and its
+// end. The same run whatever the server; what differs is behind WindowSystem.
+#include <QColor>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <algorithm>
+#include <functional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-extern char** environ;
+#include "ChildProcess.h"
+#include "ControlPanel.h"
+#include "PollUntil.h"
 
 namespace quenlith::testing {
 
-// The program under test: QUENLITH_PROGRAM when set (an installed one), else the build's.
-inline std::string ProgramPath() {
-  const char* Chosen = std::getenv("QUENLITH_PROGRAM");
-  return Chosen && *Chosen ? Chosen : QUENLITH_PROGRAM;
+// The program under test: the build's own (the target defines QUENLITH_PROGRAM as its path), or
+// another build or an installed copy named by the variable QUENLITH_PROGRAM.
+inline QString ProgramPath() {
+  const QString Chosen = qEnvironmentVariable("QUENLITH_PROGRAM");
+  return Chosen.isEmpty() ? QStringLiteral(QUENLITH_PROGRAM) : Chosen;
 }
 
-struct ProgramEnd {
-  bool Ran = false;  // started, and ended by exit rather than by a signal
-  int ExitCode = -1;
-  std::string Out, Errors;
-  std::vector<std::string> FilesLeft;  // what it left in its folder, by name
+// What a run asks of the display server it is on. `place` is the window's client area in the
+// screen's logical pixels, as Geometry last gave it.
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+  // The program's window, of process `pid`, once the server shows it; empty until then.
+  virtual QString FindWindow(qint64 pid) const = 0;
+  // Where the window's client area is now; empty when the server cannot say.
+  virtual QRect Geometry(const QString& window) const = 0;
+  // The client area as it is on the screen; null when it cannot be read.
+  virtual QImage Screenshot(const QString& window, const QRect& place) const = 0;
+  // A left click at (x, y) of the client area, as the operator's; whether it was made.
+  virtual bool Click(const QString& window, const QRect& place, int x, int y) const = 0;
 };
 
-struct ProgramStart {
-  std::vector<std::string> Arguments;
-  const char* Locale = "C";
-  // More of the environment, "NAME=value".
-  std::vector<std::string> Environment;
-  // Its standard output closed before it starts.
-  bool OutClosed = false;
+// Screenshots from `take` until `seen` holds for one of them, at most `timeoutMs`; the last
+// screenshot.
+inline QImage ScreenshotWhen(const std::function<QImage()>& take, const std::function<bool(const QImage&)>& seen,
+                             int timeoutMs, bool* held = nullptr) {
+  QImage Shot;
+  const bool Seen = PollUntil(
+      [&] {
+        Shot = take();
+        return !Shot.isNull() && seen(Shot);
+      },
+      timeoutMs);
+  if (held) *held = Seen;
+  return Shot;
+}
+
+// The frame of a sweep reset drawn at a client size of W x H: the zero line across the middle
+// and the default target marker, in red.
+inline bool FrameDrawn(const QImage& shot, int W, int H) {
+  const QRgb Red = qRgb(255, 0, 0);
+  const int MidY = H / 2, ChartBaseY = H - 140;
+  return shot.size() == QSize(W, H) && shot.pixel(W / 2, ChartBaseY) == Red && shot.pixel(581, MidY - 60) == Red;
+}
+
+class ProgramRun {
+ public:
+  ProgramRun(const WindowSystem& server, const QProcessEnvironment& environment) : Server(server) {
+    Program.setProcessEnvironment(environment);
+    Program.setChildProcessModifier(DieWithParent);
+    Program.setProcessChannelMode(QProcess::SeparateChannels);
+  }
+  ~ProgramRun() { Stop(Program); }
+
+  // Starts the program and waits for its window with a size. Empty on success, else what failed.
+  std::string Start() {
+    Program.start(ProgramPath(), {});
+    if (!Program.waitForStarted(5000)) return "the program did not start";
+    const qint64 Pid = Program.processId();
+    // Asked again until it answers: a server's look through its windows can miss one that is
+    // being mapped or reparented beneath it.
+    PollUntil(
+        [&] {
+          WindowId = Server.FindWindow(Pid);
+          if (!WindowId.isEmpty()) ReadGeometry();
+          // waitForFinished(0) reaps an ending at once: without an event loop QProcess would
+          // not learn of it, and the wait would run its course over a dead program.
+          return (!WindowId.isEmpty() && W > 0 && H > 0) || Program.waitForFinished(0) ||
+                 Program.state() != QProcess::Running;
+        },
+        // A start takes a fraction of a second; a machine loaded ten times over has been seen
+        // to take more than ten.
+        20000);
+    if (!WindowId.isEmpty() && W > 0 && H > 0) return {};
+    std::string Failed =
+        "no window of the program's within 20 s; the program said: " + Program.readAllStandardError().toStdString();
+    if (Program.state() != QProcess::Running) {
+      Failed.append(Program.exitStatus() == QProcess::CrashExit
+                        ? "\nit was ended by a signal"
+                        : "\nit ended with exit code " + std::to_string(Program.exitCode()));
+      return Failed;
+    }
+    // Where a start hangs, where each thread waits, for whoever reads the failure.
+    QProcess Debugger;
+    Debugger.setChildProcessModifier(DieWithParent);
+    Debugger.setProcessChannelMode(QProcess::MergedChannels);
+    Debugger.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(Pid), QStringLiteral("-batch"),
+                                           QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30")});
+    if (Debugger.waitForFinished(30000))
+      Failed.append("\nits threads:\n").append(Debugger.readAllStandardOutput().toStdString());
+    else
+      Failed.append("\n(no backtrace: gdb ").append(Debugger.errorString().toStdString()).append(")");
+    return Failed;
+  }
+
+  // The client area now, as the server has it; kept as it was when the server cannot say.
+  void ReadGeometry() {
+    const QRect Place = Server.Geometry(WindowId);
+    if (!Place.isEmpty()) {
+      Left = Place.x();
+      Top = Place.y();
+      W = Place.width();
+      H = Place.height();
+    }
+    MidY = H / 2;
+    ChartBaseY = H - 140;
+  }
+
+  // Where the client area was last read, in the screen's logical pixels.
+  QRect Rect() const { return {Left, Top, W, H}; }
+
+  // The window's client area as it is on the screen.
+  QImage Screenshot() const { return Server.Screenshot(WindowId, Rect()); }
+
+  // Screenshots until `seen` holds for one of them, at most `timeoutMs`; the last screenshot.
+  QImage ScreenshotWhen(const std::function<bool(const QImage&)>& seen, int timeoutMs, bool* held = nullptr) const {
+    return quenlith::testing::ScreenshotWhen([this] { return Screenshot(); }, seen, timeoutMs, held);
+  }
+
+  // A click in the middle of the mode button, as the operator's; whether it was made.
+  bool ClickButton() const {
+    const quenlith::ControlLayout& Button = *std::find_if(
+        quenlith::WindowControls.begin(), quenlith::WindowControls.end(), [](const auto& c) { return !c.IsSlider; });
+    return Server.Click(WindowId, Rect(), Button.Left + Button.Width / 2, Button.Top + Button.Height / 2);
+  }
+
+  // Screenshots until the frame below is drawn, at most 10 s; the last screenshot.
+  QImage FirstFrame(bool* drawn) const {
+    return ScreenshotWhen([this](const QImage& s) { return FrameDrawn(s); }, 10000, drawn);
+  }
+
+  // The frame of a sweep reset drawn at the window's client size.
+  bool FrameDrawn(const QImage& shot) const { return quenlith::testing::FrameDrawn(shot, W, H); }
+
+  // Waits up to `timeoutMs` for the program to end; whether it ended with exit code 0.
+  bool EndedCleanly(int timeoutMs, std::string* how) {
+    return quenlith::testing::EndedCleanly(Program, timeoutMs, how);
+  }
+
+  const WindowSystem& Server;
+  QProcess Program;
+  QString WindowId;
+  int Left = 0, Top = 0, W = 0, H = 0, MidY = 0, ChartBaseY = 0;
 };
-
-inline ProgramEnd RunProgram(const ProgramStart& start) {
-  ProgramEnd End;
-  const char* TempRoot = std::getenv("TMPDIR");
-  std::string FolderTemplate = std::string(TempRoot && *TempRoot ? TempRoot : "/tmp") + "/quenlith-run-XXXXXX";
-  if (!mkdtemp(FolderTemplate.data())) return End;
-  const std::string Folder = FolderTemplate;
-
-  std::vector<std::string> Environment;
-  for (char** e = environ; *e; ++e) {
-    const std::string_view Entry(*e);
-    bool Dropped = false;
-    for (std::string_view Name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_SESSION_TYPE=", "LC_ALL="})
-      Dropped = Dropped || Entry.starts_with(Name);
-    if (!Dropped) Environment.emplace_back(Entry);
-  }
-  Environment.push_back(std::string("LC_ALL=") + start.Locale);
-  for (const std::string& e : start.Environment) Environment.push_back(e);
-
-  const std::string Program = ProgramPath();
-  std::vector<char*> Argv{const_cast<char*>(Program.c_str())};
-  for (const std::string& a : start.Arguments) Argv.push_back(const_cast<char*>(a.c_str()));
-  Argv.push_back(nullptr);
-  std::vector<char*> Envp;
-  for (std::string& e : Environment) Envp.push_back(e.data());
-  Envp.push_back(nullptr);
-
-  // Standard input: a pipe with nothing in it and no writer. Output and errors: pipes read here.
-  int In[2], Out[2], Err[2];
-  if (pipe2(In, O_CLOEXEC) != 0 || pipe2(Out, O_CLOEXEC) != 0 || pipe2(Err, O_CLOEXEC) != 0) return End;
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_adddup2(&Actions, In[0], 0);
-  if (start.OutClosed)
-    posix_spawn_file_actions_addclose(&Actions, 1);
-  else
-    posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
-  posix_spawn_file_actions_adddup2(&Actions, Err[1], 2);
-  posix_spawn_file_actions_addchdir_np(&Actions, Folder.c_str());
-  pid_t Child = -1;
-  const int Spawned = posix_spawn(&Child, Program.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
-  posix_spawn_file_actions_destroy(&Actions);
-  for (int Fd : {In[0], In[1], Out[1], Err[1]}) close(Fd);
-  if (Spawned == 0) {
-    std::array<pollfd, 2> Ends{pollfd{Out[0], POLLIN, 0}, pollfd{Err[0], POLLIN, 0}};
-    std::array<std::string*, 2> Into{&End.Out, &End.Errors};
-    int Open = 2;
-    while (Open > 0 && poll(Ends.data(), Ends.size(), -1) >= 0) {
-      for (std::size_t i = 0; i < Ends.size(); ++i) {
-        if (Ends[i].fd < 0 || !(Ends[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        char Buffer[65536];
-        const ssize_t Got = read(Ends[i].fd, Buffer, sizeof Buffer);
-        if (Got > 0) {
-          Into[i]->append(Buffer, static_cast<std::size_t>(Got));
-        } else {
-          Ends[i].fd = -1;
-          --Open;
-        }
-      }
-    }
-    int Status = 0;
-    if (waitpid(Child, &Status, 0) == Child && WIFEXITED(Status)) {
-      End.Ran = true;
-      End.ExitCode = WEXITSTATUS(Status);
-    }
-  }
-  close(Out[0]);
-  close(Err[0]);
-  std::error_code Ignored;
-  for (const auto& Entry : std::filesystem::directory_iterator(Folder, Ignored))
-    End.FilesLeft.push_back(Entry.path().filename().string());
-  std::filesystem::remove_all(Folder, Ignored);
-  return End;
-}
-
-// Arguments as a trace shows them: each in quotes, bytes outside printable ASCII escaped, a
-// long one cut.
-inline std::string ShownArguments(const std::vector<std::string>& arguments) {
-  std::string Text;
-  for (const std::string& a : arguments) {
-    if (!Text.empty()) Text.push_back(' ');
-    Text.push_back('"');
-    for (std::size_t i = 0; i < a.size() && i < 60; ++i) {
-      const auto c = static_cast<unsigned char>(a[i]);
-      if (c >= 0x20 && c < 0x7f) {
-        Text.push_back(static_cast<char>(c));
-      } else {
-        constexpr char Hex[] = "0123456789abcdef";
-        Text.append("\\x").push_back(Hex[c >> 4]);
-        Text.push_back(Hex[c & 15]);
-      }
-    }
-    if (a.size() > 60) Text.append("...(" + std::to_string(a.size()) + " bytes)");
-    Text.push_back('"');
-  }
-  return Text;
-}
 
 }  // namespace quenlith::testing

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "CLibraryLocale.h"
-#include "DisplayTest.h"
 #include "Model.h"
 #include "ParameterLabels.h"
 #include "SliderSettings.h"
@@ -51,8 +50,7 @@ std::string Csv(const SweepRunSettings& settings) {
 }
 
 // The fields the file writes after sweep, tick and time_s, read off the model as it stands.
-std::vector<double> ModelFields() {
-  const ModelState& m = Model;
+std::vector<double> ModelFields(const ModelState& m) {
   return {m.CarPos,  m.CarVel,    m.CarAccel, m.VelEst, m.PedalForce,   m.BrakeForce,     m.LimitExcess,  m.PosGain,
           m.VelGain, m.AccelGain, m.CarMass,  m.PosRef, m.InitialSpeed, m.AccelLimitGain, m.AccelLimitRef};
 }
@@ -69,10 +67,7 @@ struct RunCase {
   int TicksPerSweep;  // the chart's width times its ticks per column, worked out by hand
 };
 
-class SweepCsv : public ::testing::TestWithParam<RunCase> {
- protected:
-  void SetUp() override { ResetRecords(); }
-};
+class SweepCsv : public ::testing::TestWithParam<RunCase> {};
 
 // The model stepped by hand, from the positions, as a run starts and as it carries into the
 // next: every line of the file holds what it holds after that step, to the last bit.
@@ -89,11 +84,12 @@ TEST_P(SweepCsv, HoldsTheModelStepByStepToTheLastBit) {
   ASSERT_EQ(Lines.size(), 1u + static_cast<std::size_t>(c.Sweeps) * static_cast<std::size_t>(c.TicksPerSweep));
   EXPECT_EQ(Lines[0], Header);
 
-  ResetRecords();
+  // The model the test steps, fresh as the run's own.
+  ModelState Model{};
   const FixedControlPanel& p = Settings.Panel;
   std::size_t Line = 1;
   for (int Sweep = 1; Sweep <= c.Sweeps; ++Sweep) {
-    StartRun(p.Position(Slider::InitSpeed), p.Position(Slider::SetPos));
+    StartRun(Model, p.Position(Slider::InitSpeed), p.Position(Slider::SetPos));
     Model.PosGain = PosGainFromSlider(p.Position(Slider::pgain), 1000);
     Model.VelGain = VelGainFromSlider(p.Position(Slider::Vgain), 1000);
     Model.AccelGain = AccelGainFromSlider(p.Position(Slider::AGain), 1000);
@@ -101,13 +97,13 @@ TEST_P(SweepCsv, HoldsTheModelStepByStepToTheLastBit) {
     Model.AccelLimitGain = AccelLimitGainFromSlider(p.Position(Slider::SetAcLimGain), 1000);
     Model.AccelLimitRef = AccelLimitRefFromSlider(p.Position(Slider::SetAccelRef), 100);
     for (int Tick = 1; Tick <= c.TicksPerSweep; ++Tick, ++Line) {
-      SimulationStep();
+      SimulationStep(Model);
       const std::vector<std::string_view> Fields = Split(Lines[Line], ',');
       ASSERT_EQ(Fields.size(), 18u) << Lines[Line];
       ASSERT_EQ(Fields[0], std::to_string(Sweep));
       ASSERT_EQ(Fields[1], std::to_string(Tick));
       ASSERT_EQ(Read(Fields[2]), Tick * 3 / 1000.0) << "tick " << Tick;
-      const std::vector<double> Expected = ModelFields();
+      const std::vector<double> Expected = ModelFields(Model);
       for (std::size_t f = 0; f < Expected.size(); ++f)
         // Compared as doubles, so -0 and 0 would pass; the model writes no -0 in these runs.
         ASSERT_EQ(Read(Fields[3 + f]), Expected[f]) << "sweep " << Sweep << " tick " << Tick << " column " << f;
@@ -128,18 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.Name); });
 
 TEST(SweepCsvText, IsTheSameInACommaLocale) {
-  ResetRecords();
   SweepRunSettings Settings;
   Settings.Panel.SetPosition(Slider::pgain, 417);
   const std::string InC = Csv(Settings);
   const CLibraryLocale Comma(LC_ALL, CommaLocale);
   ASSERT_TRUE(Comma.Set) << CLibraryLocale::Missing(CommaLocale);
-  ResetRecords();
   EXPECT_EQ(Csv(Settings), InC);
 }
 
 TEST(SweepCsvText, StopsWhenTheWriterFails) {
-  ResetRecords();
   SweepRunSettings Settings;
   Settings.Sweeps = 3;
   int Calls = 0;
@@ -241,6 +234,34 @@ TEST(SliderSettingText, TheDocumentsGiveEachRangeAsTheOptionTakesIt) {
     EXPECT_NE(Manual.find(".BR " + Roff(Option) + " \" " + Roff(Range) + " ("), std::string::npos)
         << "the man page does not give " << Option << " " << Range;
   }
+}
+
+// The README's table of the CSV's columns is the one the file is written from: each column's
+// name, what it holds and its unit, in the file's order, and nothing else.
+TEST(SweepCsvText, TheReadmeTableIsTheColumnsTheFileIsWrittenFrom) {
+  std::ifstream In(std::string(QUENLITH_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(In);
+  const std::string Readme(std::istreambuf_iterator<char>(In), {});
+  const std::string Head = "| column | what | unit |\n| --- | --- | --- |\n";
+  const std::size_t Start = Readme.find(Head);
+  ASSERT_NE(Start, std::string::npos) << "README.md has no table of the CSV's columns";
+  const std::size_t End = Readme.find("\n\n", Start);
+  const std::string Table = Readme.substr(Start + Head.size(), End - Start - Head.size() + 1);
+
+  std::string Expected;
+  std::string Names;
+  // Appended piece by piece: a temporary "," + text trips a false -Wrestrict in g++ 12 at -O3.
+  const auto Row = [&](const CsvColumn& c) {
+    Expected.append("| `").append(c.Name).append("` | ").append(c.Meaning).append(" | ");
+    Expected.append(c.Of.Symbol.empty() ? std::string_view("-") : c.Of.Symbol).append(" |\n");
+    if (!Names.empty()) Names.append(",");
+    Names.append(c.Name);
+  };
+  for (const CsvColumn& c : CountColumns) Row(c);
+  for (const CsvColumn& c : ModelColumns) Row(c);
+  EXPECT_EQ(Table, Expected);
+  // And the header names them in the same order.
+  EXPECT_EQ(CsvHeader(), Names + "\n");
 }
 
 // Counts follow the same rule as the settings: what one refuses, so does the other.
