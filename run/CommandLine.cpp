@@ -25,7 +25,7 @@ constexpr std::string_view Description =
 struct Option {
   std::vector<std::string> Names;  // without their dashes, a one-letter one first
   std::string ValueName;           // empty for a flag
-  std::string Default;             // what value() gives when the option is not there
+  std::string Default;             // its value when it is not given
   std::string Help;
 };
 
