@@ -58,6 +58,9 @@ TEST(CommandLine, ReadsWhatEachLineAsks) {
       {{"--sweep=1", "--width"}, Kind::Refusal, "Missing value after '--width'."},
       {{"--width", "--sweep=1"}, Kind::Refusal, "--width is a setting of --sweep"},
       {{"--sweep", "--\xff"}, Kind::Refusal, "Unknown option '\xef\xbf\xbd'"},
+      // A byte-order mark that starts an argument is dropped; one inside it is kept.
+      {{"\xef\xbb\xbf--version"}, Kind::Version, "quenlith " QUENLITH_VERSION "\n"},
+      {{"--\xef\xbb\xbfversion"}, Kind::Refusal, "Unknown option '\xef\xbb\xbfversion'"},
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(ShownArguments(c.Arguments));
