@@ -21,6 +21,8 @@
 #include <QTimer>
 #endif
 
+#include "Run.h"
+
 namespace quenlith {
 
 namespace {
@@ -48,17 +50,6 @@ struct Caught {
 };
 // Filled before any handler is installed, only read by them.
 Caught Signals[3];
-
-// As the signal would have ended the process had it never been caught: the parent sees the
-// process killed by it. Blocked while its handler runs, the raised signal arrives as the handler
-// returns.
-void EndBy(int signal) {
-  struct sigaction Default {};
-  Default.sa_handler = SIG_DFL;
-  sigemptyset(&Default.sa_mask);
-  sigaction(signal, &Default, nullptr);
-  raise(signal);
-}
 
 void OnSignal(int signal) {
   const int Saved = errno;
@@ -90,12 +81,6 @@ bool OpenPipe() {
 #endif
 }
 
-// Whether the signal came in ignored from the parent: nohup ignores SIGHUP, a shell ignores
-// SIGINT in a background job, and the program keeps to that.
-bool IgnoredAtStart(int signal) {
-  struct sigaction Before {};
-  return sigaction(signal, nullptr, &Before) == 0 && !(Before.sa_flags & SA_SIGINFO) && Before.sa_handler == SIG_IGN;
-}
 
 #else
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "PartOnSignal.h"
 #include "Run.h"
 #include "WindowEntry.h"
 
@@ -29,7 +30,8 @@ std::string WindowModule() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (const auto ExitCode = quenlith::HandleCommandLine(argc, argv)) return *ExitCode;
+  quenlith::RemovePartOnSignal Cleanup;
+  if (const auto ExitCode = quenlith::HandleCommandLine(argc, argv, &Cleanup)) return *ExitCode;
   const std::string Module = WindowModule();
   if (Module.empty()) {
     std::fprintf(stderr, "quenlith: cannot find the program's own file: /proc/self/exe: %s\n", std::strerror(errno));

@@ -209,7 +209,7 @@ CommandLineRequest Refusal(std::string why) {
 std::string Quote(std::string_view text, std::size_t longest = 40) { return Quoted(ShownText(text), longest); }
 
 // The sweeps to standard output, or written to `path` as any result is kept.
-int WriteSweeps(const SweepRunSettings& settings, const std::optional<std::string>& path) {
+int WriteSweeps(const SweepRunSettings& settings, const std::optional<std::string>& path, PartWatch* partWatch) {
   if (!path) {
     const bool Written = RunSweeps(settings, [](std::string_view text) {
       return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
@@ -218,8 +218,8 @@ int WriteSweeps(const SweepRunSettings& settings, const std::optional<std::strin
     std::fprintf(stderr, "quenlith: cannot write the sweep to standard output\n");
     return 1;
   }
-  RemovePartWrittenOnSignal();
-  const std::string Failed = WriteOut(*path, [&settings](const TextSink& sink) { return RunSweeps(settings, sink); });
+  const std::string Failed =
+      WriteOut(*path, [&settings](const TextSink& sink) { return RunSweeps(settings, sink); }, nullptr, partWatch);
   if (Failed.empty()) return 0;
   std::fprintf(stderr, "quenlith: cannot write %s: %s\n", Quote(*path, PATH_MAX).c_str(), Failed.c_str());
   return 1;
@@ -350,7 +350,7 @@ CommandLineRequest ReadCommandLine(const std::vector<std::string>& given) {
   return Request;
 }
 
-std::optional<int> HandleCommandLine(int argc, char* argv[]) {
+std::optional<int> HandleCommandLine(int argc, char* argv[], PartWatch* partWatch) {
   const std::vector<std::string> Arguments(argv + std::min(argc, 1), argv + argc);
   const CommandLineRequest Request = ReadCommandLine(Arguments);
   switch (Request.What) {
@@ -364,7 +364,7 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
       std::fprintf(stderr, "quenlith: %s\nTry 'quenlith --help'.\n", Request.Text.c_str());
       return 2;
     case CommandLineRequest::Kind::Sweep:
-      return WriteSweeps(Request.Run, Request.Path);
+      return WriteSweeps(Request.Run, Request.Path, partWatch);
   }
   return 2;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Sweep.h"
+#include "WriteOut.h"
 
 namespace quenlith {
 
@@ -38,8 +39,8 @@ std::string CommandLineHelp();
 std::string ShownText(std::string_view text);
 
 // Reads the arguments and does what they ask short of the window: prints the help, the
-// version or the refusal, or runs the sweep. Empty: start the window. Otherwise the exit code
-// to end with.
-std::optional<int> HandleCommandLine(int argc, char* argv[]);
+// version or the refusal, or runs the sweep (telling `partWatch`, if any, of a file written
+// beside the target). Empty: start the window. Otherwise the exit code to end with.
+std::optional<int> HandleCommandLine(int argc, char* argv[], PartWatch* partWatch = nullptr);
 
 }  // namespace quenlith

@@ -2,6 +2,7 @@
 // The run without a window: whole sweeps through the window's own tick, their record and CSV,
 // the sliders' settings as text, writing a result to any kind of file, and the command line.
 #include "CommandLine.h"
+#include "Signals.h"
 #include "Simulation.h"
 #include "SliderSettings.h"
 #include "Sweep.h"

@@ -298,32 +298,6 @@ std::string WriteInPlace(const Target& target, const std::function<bool(const Te
   return Failure;
 }
 
-// The file beside the target while one is written, for RemovePartWrittenOnSignal's handler:
-// set only where that is installed, by a process writing one result at a time.
-std::atomic<bool> Cleaning{false};
-char Part[PATH_MAX + 1];
-volatile std::sig_atomic_t PartNamed = 0;
-
-void RemovePart(int signal) {
-  if (PartNamed) unlink(Part);
-  struct sigaction Default {};
-  Default.sa_handler = SIG_DFL;
-  sigemptyset(&Default.sa_mask);
-  sigaction(signal, &Default, nullptr);
-  raise(signal);
-}
-
-void NamePart(const std::string& path) {
-  if (!Cleaning.load() || path.size() > PATH_MAX) return;
-  PartNamed = 0;
-  std::memcpy(Part, path.c_str(), path.size() + 1);
-  PartNamed = 1;
-}
-
-void ForgetPart() {
-  if (Cleaning.load()) PartNamed = 0;
-}
-
 // A name beside `path` that no file has yet, made as an empty file only this call writes.
 int MakeBeside(const std::string& path, std::string& made) {
   // Short enough that the name stays within a file system's limit whatever the target's length.
@@ -342,14 +316,14 @@ int MakeBeside(const std::string& path, std::string& made) {
 }
 
 std::string Replace(const Target& target, const std::function<bool(const TextSink&)>& fill,
-                    const std::atomic<bool>* stop) {
+                    const std::atomic<bool>* stop, PartWatch* watch) {
   // A file its user may not write stays as it is, although its folder would let a rename
   // replace it.
   if (target.Exists() && access(target.Path.c_str(), W_OK) != 0) return Reason(errno);
   std::string Beside;
   const int Descriptor = MakeBeside(target.Path, Beside);
   if (Descriptor < 0) return Reason(errno);
-  NamePart(Beside);
+  if (watch) watch->Named(Beside);
   std::string Failure;
   if (target.Exists()) {
     // The file keeps what it was: where allowed its owner and group (root may; others keep
@@ -365,34 +339,19 @@ std::string Replace(const Target& target, const std::function<bool(const TextSin
   if (close(Descriptor) != 0 && Failure.empty() && errno != EINTR) Failure = Reason(errno);
   if (Failure.empty() && rename(Beside.c_str(), target.Path.c_str()) != 0) Failure = Reason(errno);
   if (!Failure.empty()) unlink(Beside.c_str());
-  ForgetPart();
+  if (watch) watch->Gone();
   return Failure;
 }
 
 }  // namespace
 
 std::string WriteOut(const std::string& path, const std::function<bool(const TextSink&)>& fill,
-                     const std::atomic<bool>* stop) {
+                     const std::atomic<bool>* stop, PartWatch* watch) {
   if (path.empty()) return "no file was named";
   std::string Failure;
   const std::optional<Target> T = Resolve(path, Failure);
   if (!T) return Failure;
-  return T->How == Target::Kind::Replace ? Replace(*T, fill, stop) : WriteInPlace(*T, fill, stop);
-}
-
-void RemovePartWrittenOnSignal() {
-  Cleaning = true;
-  for (const int Signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction Before {};
-    if (sigaction(Signal, nullptr, &Before) != 0 || (!(Before.sa_flags & SA_SIGINFO) && Before.sa_handler == SIG_IGN))
-      continue;
-    struct sigaction Handler {};
-    Handler.sa_handler = RemovePart;
-    sigemptyset(&Handler.sa_mask);
-    // Any of the three, once one has come, waits for its handler to end the process.
-    for (const int Other : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&Handler.sa_mask, Other);
-    sigaction(Signal, &Handler, nullptr);
-  }
+  return T->How == Target::Kind::Replace ? Replace(*T, fill, stop, watch) : WriteInPlace(*T, fill, stop);
 }
 
 }  // namespace quenlith

@@ -27,15 +27,19 @@ using TextSink = std::function<bool(std::string_view)>;
 // stands, in append mode if it was opened so. A reader that goes away is a failure ("Broken
 // pipe"), not the end of the process.
 //
-// With `stop`, the call never waits for what may not come: a named pipe that nobody reads is a
-// failure at once, and a write that a reader holds up gives up soon after `stop` is set.
-std::string WriteOut(const std::string& path, const std::function<bool(const TextSink&)>& fill,
-                     const std::atomic<bool>* stop = nullptr);
+// Told the name of the new file beside a target for as long as it is there: a process that
+// removes it when a signal ends the process keeps the name where its handler can read it.
+class PartWatch {
+ public:
+  virtual ~PartWatch() = default;
+  virtual void Named(const std::string& part) = 0;
+  virtual void Gone() = 0;
+};
 
-// For a process that writes one result at a time and has no signal handling of its own (the
-// command line): a termination signal (SIGINT, SIGTERM, SIGHUP; one ignored stays ignored)
-// during a write removes the new file beside the target before the signal ends the process, so
-// that nothing is left behind.
-void RemovePartWrittenOnSignal();
+// With `stop`, the call never waits for what may not come: a named pipe that nobody reads is a
+// failure at once, and a write that a reader holds up gives up soon after `stop` is set. With
+// `watch`, it is told of the new file beside a target.
+std::string WriteOut(const std::string& path, const std::function<bool(const TextSink&)>& fill,
+                     const std::atomic<bool>* stop = nullptr, PartWatch* watch = nullptr);
 
 }  // namespace quenlith
