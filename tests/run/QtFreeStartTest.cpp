@@ -1,8 +1,12 @@
 // A process that opens no window loads no Qt: the libraries the dynamic loader reports
 // (LD_DEBUG=libs) for the help, the version, a refusal and a sweep; and, for contrast, Qt's
-// libraries as soon as a window is asked for, which shows that the report is read right.
+// libraries as soon as a window is asked for, which shows that the report is read right; and
+// a program whose module is missing, which says so in one line.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,6 +69,38 @@ TEST(QtFreeStart, AWindowLoadsQt) {
   const std::set<std::string> Named = LibrariesNamed(End.Errors);
   EXPECT_TRUE(Named.contains("libQt6Widgets.so.6")) << End.Errors.substr(0, 4000);
   EXPECT_NE(End.Errors.find("quenlith: no X display to open"), std::string::npos) << End.Errors.substr(0, 4000);
+}
+
+// A copy of the program with no module where it looks for one: it says so in one line, with
+// the loader's words, and fails; the command line still answers without it.
+TEST(QtFreeStart, AMissingWindowModuleIsOneLineAndExitCodeOne) {
+  namespace fs = std::filesystem;
+  const char* TempRoot = std::getenv("TMPDIR");
+  std::string Folder = std::string(TempRoot && *TempRoot ? TempRoot : "/tmp") + "/quenlith-alone-XXXXXX";
+  ASSERT_NE(mkdtemp(Folder.data()), nullptr);
+  // In bin/ of its own folder, so that the module's place stays inside that folder too.
+  const fs::path Copy = fs::path(Folder) / "bin" / "quenlith";
+  fs::create_directory(Copy.parent_path());
+  fs::copy_file(ProgramPath(), Copy);
+  // The copy is the program these two runs start; whatever named the program before, after.
+  const char* Named = std::getenv("QUENLITH_PROGRAM");
+  const std::string Before = Named ? Named : "";
+  setenv("QUENLITH_PROGRAM", Copy.c_str(), 1);
+  const ProgramEnd Window = RunProgram({{}, "C", {}, false});
+  const ProgramEnd Version = RunProgram({{"--version"}, "C", {}, false});
+  if (Named)
+    setenv("QUENLITH_PROGRAM", Before.c_str(), 1);
+  else
+    unsetenv("QUENLITH_PROGRAM");
+  fs::remove_all(Folder);
+  ASSERT_TRUE(Window.Ran);
+  EXPECT_EQ(Window.ExitCode, 1);
+  EXPECT_TRUE(Window.Errors.starts_with("quenlith: " + Folder + "/bin/")) << Window.Errors;
+  EXPECT_NE(Window.Errors.find("quenlith-window.so: cannot open shared object file"), std::string::npos)
+      << Window.Errors;
+  EXPECT_EQ(std::count(Window.Errors.begin(), Window.Errors.end(), '\n'), 1) << Window.Errors;
+  ASSERT_TRUE(Version.Ran);
+  EXPECT_EQ(Version.ExitCode, 0);
 }
 
 }  // namespace
