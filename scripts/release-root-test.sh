@@ -216,7 +216,7 @@ stage "test command (cmake --workflow --preset default)" in_root --offline \
   'cmake --workflow --preset default'
 stage "package (scripts/package.sh)" in_root --offline ./scripts/package.sh
 stage "installed package test" in_root --offline \
-  'tests/package/installed_package_test.sh build/package/quenlith_*.deb build/default/tests/app/real_window_test'
+  'tests/package/installed_package_test.sh build/package/quenlith_*.deb build/default/tests/program/real_window_test'
 
 echo "release-root-test: Debian $suite, $((SECONDS - start)) s in all"
 if [ ${#failed[@]} -gt 0 ]; then

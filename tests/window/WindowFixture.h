@@ -25,7 +25,7 @@ namespace quenlith::testing {
 
 inline QRgb Rgb(Colour c) { return qRgb(c.Red, c.Green, c.Blue); }
 
-// The run's decimal point as Qt's locale has it; '?' where it is not one character (app_test
+// The run's decimal point as Qt's locale has it; '?' where it is not one character (window_test
 // runs in the C locale and in a comma one).
 inline char RunsPoint() {
   const QString Point = QLocale().decimalPoint();

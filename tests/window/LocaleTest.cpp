@@ -1,4 +1,4 @@
-// The window under the run's locale. ctest runs app_test once with LC_ALL=C and once with
+// The window under the run's locale. ctest runs window_test once with LC_ALL=C and once with
 // LC_ALL=de_DE.UTF-8 (the ".comma" tests); QApplication applies it to the C library too, so
 // in the comma run printf writes a decimal comma. The labels must carry Qt's decimal point
 // for the locale and the same digits in both runs.
@@ -32,8 +32,8 @@ TEST(LocaleRun, TheEnvironmentsLocaleIsInForce) {
   } else if (Name == "C" || Name == "POSIX") {
     Expected = '.';
   } else {
-    FAIL() << "LC_ALL is " << Name << "; app_test runs with LC_ALL=C and with LC_ALL=" << CommaLocale
-           << ", as tests/app/CMakeLists.txt sets it";
+    FAIL() << "LC_ALL is " << Name << "; window_test runs with LC_ALL=C and with LC_ALL=" << CommaLocale
+           << ", as tests/window/CMakeLists.txt sets it";
   }
   // The C library's, set by QApplication from the environment.
   EXPECT_EQ(std::string(std::localeconv()->decimal_point), std::string(1, Expected))

@@ -11,7 +11,7 @@ class QtApplication final : public ::testing::Environment {
  public:
   void SetUp() override {
     static int Argc = 1;
-    static char Name[] = "app_test";
+    static char Name[] = "window_test";
     static char* Argv[] = {Name, nullptr};
     Application = std::make_unique<QApplication>(Argc, Argv);
   }
