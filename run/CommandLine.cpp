@@ -323,7 +323,7 @@ CommandLineRequest ReadCommandLine(const std::vector<std::string>& given) {
   }
 
   Request.What = CommandLineRequest::Kind::Sweep;
-  SweepRunSettings& Run = Request.Run;
+  SweepRunSettings& Run = Request.Run.emplace();
   for (std::size_t i = 0; i < SliderSettings.size(); ++i) {
     if (!p.IsSet(FirstSetting + i)) continue;
     const std::string Value = ShownText(p.Value(FirstSetting + i));
@@ -364,7 +364,7 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], PartWatch* partWatc
       std::fprintf(stderr, "quenlith: %s\nTry 'quenlith --help'.\n", Request.Text.c_str());
       return 2;
     case CommandLineRequest::Kind::Sweep:
-      return WriteSweeps(Request.Run, Request.Path, partWatch);
+      return WriteSweeps(*Request.Run, Request.Path, partWatch);
   }
   return 2;
 }

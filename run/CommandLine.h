@@ -23,7 +23,10 @@ struct CommandLineRequest {
   std::string Text;
   // Sweep: its settings, and the file named by --output as it was given (standard output if
   // none).
-  SweepRunSettings Run;
+  // Made only for a sweep: a process that starts the window builds nothing polymorphic before
+  // it has checked its descriptors (a sanitizer's check of one opens a pipe, which a process
+  // short of descriptors cannot).
+  std::optional<SweepRunSettings> Run;
   std::optional<std::string> Path;
 };
 

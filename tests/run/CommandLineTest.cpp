@@ -77,11 +77,12 @@ TEST(CommandLine, ReadsTheSweepsSettingsAndTheFileNameAsGiven) {
   const CommandLineRequest Request = ReadCommandLine({"-sweep", "--pos-gain", "0.417", "--accel-limit-ref=-3.7",
                                                       "-width=300", "--sweeps", "3.0", "--output=\xff.csv"});
   ASSERT_EQ(Request.What, CommandLineRequest::Kind::Sweep) << Request.Text;
-  EXPECT_EQ(Request.Run.Panel.Position(Slider::pgain), 417);
-  EXPECT_EQ(Request.Run.Panel.Position(Slider::SetAccelRef), 37);
-  EXPECT_EQ(Request.Run.Panel.Position(Slider::Cmass), SweepRunSettings{}.Panel.Position(Slider::Cmass));
-  EXPECT_EQ(Request.Run.Width, 300);
-  EXPECT_EQ(Request.Run.Sweeps, 3);
+  ASSERT_TRUE(Request.Run);
+  EXPECT_EQ(Request.Run->Panel.Position(Slider::pgain), 417);
+  EXPECT_EQ(Request.Run->Panel.Position(Slider::SetAccelRef), 37);
+  EXPECT_EQ(Request.Run->Panel.Position(Slider::Cmass), SweepRunSettings{}.Panel.Position(Slider::Cmass));
+  EXPECT_EQ(Request.Run->Width, 300);
+  EXPECT_EQ(Request.Run->Sweeps, 3);
   EXPECT_EQ(Request.Path, std::optional<std::string>("\xff.csv"));
   EXPECT_FALSE(ReadCommandLine({"--sweep"}).Path);
 
