@@ -105,6 +105,7 @@ if ! command -v mmdebstrap >/dev/null || ! command -v ip >/dev/null; then
   apt-get install -y -q --no-install-recommends mmdebstrap iproute2
 fi
 
+mkdir -p "${QUENLITH_ROOTS_DIR:-/var/tmp}"
 root=$(mktemp -d "${QUENLITH_ROOTS_DIR:-/var/tmp}/quenlith-$suite.XXXXXX")
 cleanup() {
   # The mounts live in namespaces that end with their commands; any left (a killed run) go
