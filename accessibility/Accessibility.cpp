@@ -18,12 +18,8 @@ namespace quenlith {
 
 namespace {
 
-// " per second", or nothing for a plain number. Appended piece by piece: a temporary
-// " " + unit trips a false -Wrestrict in g++ 12 at -O3.
-void AppendUnit(std::string& text, Slider slider) {
-  const std::string_view Unit = detail::LabelOf(slider).Of.Spoken;
-  if (!Unit.empty()) text.append(" ").append(Unit);
-}
+// " per second", or nothing for a plain number.
+void AppendSpokenUnit(std::string& text, Slider slider) { detail::AppendUnit(text, detail::LabelOf(slider).Of.Spoken); }
 
 // Marks our sliders for the factory; the value is the Slider.
 constexpr char SliderProperty[] = "quenlithSlider";
@@ -161,7 +157,7 @@ QString AccessibleDescription(Slider slider, char decimalSeparator) {
   // Right moves the value.
   Text.append(Right < Left ? ", from " : ", ").append(detail::LabelNumber(Left, decimalSeparator));
   Text.append(Right < Left ? " down to " : " to ").append(detail::LabelNumber(Right, decimalSeparator));
-  AppendUnit(Text, slider);
+  AppendSpokenUnit(Text, slider);
   return ToQString(Text);
 }
 
@@ -171,7 +167,7 @@ double ParameterAt(Slider slider, int position) {
 
 QString SpokenValue(Slider slider, int position, char decimalSeparator) {
   std::string Text = detail::LabelNumber(ParameterAt(slider, position), decimalSeparator);
-  AppendUnit(Text, slider);
+  AppendSpokenUnit(Text, slider);
   return ToQString(Text);
 }
 

@@ -46,11 +46,16 @@ inline constexpr std::array<ParameterLabel, SliderCount> ParameterLabels{{
      "Accel Limit Ref = ", "Accel Limit Ref = ", Units::MetresPerSecondSquared, "Deceleration limit"},
 }};
 
-// " Kg" after a reset label's number, or nothing where its label shows no unit. Appended piece
-// by piece: a temporary " " + text trips a false -Wrestrict in g++ 12 at -O3.
+// A unit after a number, " Kg", or nothing for an empty one. Appended piece by piece: a
+// temporary " " + text trips a false -Wrestrict in g++ 12 at -O3.
+inline void AppendUnit(std::string& text, std::string_view unit) {
+  if (!unit.empty()) text.append(" ").append(unit);
+}
+
+// " Kg" after a reset label's number, or nothing where its label shows no unit.
 inline std::string LabelUnit(const Unit& unit) {
   std::string Text;
-  if (!unit.Label.empty()) Text.append(" ").append(unit.Label);
+  AppendUnit(Text, unit.Label);
   return Text;
 }
 

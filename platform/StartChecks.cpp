@@ -98,32 +98,30 @@ std::optional<int> CheckScreen(QSize least, int largest) {
             .arg(Factor(Ratio), Source, Factor(LeastScaleFactor)));
 
   const QSize Free = Screen->availableGeometry().size();
-  const QSize Least = least;
   // Only a scale factor makes it a fault: at 1 or below, a small screen shows part of the
   // window, as any program's too large for it, at no more memory than the screen's own size.
-  if (Ratio > 1 && (Free.width() < Least.width() || Free.height() < Least.height())) {
+  if (Ratio > 1 && (Free.width() < least.width() || Free.height() < least.height())) {
     // The factor at which the same screen holds the window.
-    const double Fits = Ratio * std::min(double(Free.width()) / Least.width(), double(Free.height()) / Least.height());
+    const double Fits = Ratio * std::min(double(Free.width()) / least.width(), double(Free.height()) / least.height());
     return Refuse(
         QStringLiteral("at the scale factor %1 (%2) the screen's free area is %3 x %4 logical pixels, too small for "
                        "the window's %5 x %6; use a scale factor of %7 or less.")
             .arg(Factor(Ratio), Source)
             .arg(Free.width())
             .arg(Free.height())
-            .arg(Least.width())
-            .arg(Least.height())
+            .arg(least.width())
+            .arg(least.height())
             .arg(std::floor(Fits * 100) / 100));
   }
-  const int Largest = largest;
-  if (Free.width() > Largest || Free.height() > Largest) {
-    const double Fits = Ratio * std::max(double(Free.width()) / Largest, double(Free.height()) / Largest);
+  if (Free.width() > largest || Free.height() > largest) {
+    const double Fits = Ratio * std::max(double(Free.width()) / largest, double(Free.height()) / largest);
     return Refuse(
         QStringLiteral("at the scale factor %1 (%2) the screen's free area is %3 x %4 logical pixels, more than the "
                        "window's picture holds (%5 on a side); use a scale factor of %6 or more.")
             .arg(Factor(Ratio), Source)
             .arg(Free.width())
             .arg(Free.height())
-            .arg(Largest)
+            .arg(largest)
             .arg(std::ceil(Fits * 100) / 100));
   }
   return std::nullopt;
