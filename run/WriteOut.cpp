@@ -297,8 +297,10 @@ std::string WriteInPlace(const Target& target, const std::function<bool(const Te
   return Failure;
 }
 
-// A name beside `path` that no file has yet, made as an empty file only this call writes.
-int MakeBeside(const std::string& path, std::string& made) {
+// A name beside `path` that no file has yet, made as an empty file only this call writes. The
+// watch hears of each name before the file can exist, so that no moment has a file it does not
+// know of.
+int MakeBeside(const std::string& path, std::string& made, PartWatch* watch) {
   // Short enough that the name stays within a file system's limit whatever the target's length.
   const std::string Stem = NameOf(path).substr(0, 200);
   // Random, so that two writes at once, on two threads or in two processes, rarely try the same
@@ -306,9 +308,16 @@ int MakeBeside(const std::string& path, std::string& made) {
   std::random_device Random;
   for (int Tries = 0; Tries < 100; ++Tries) {
     made = DirectoryOf(path) + "/." + Stem + "." + std::to_string(getpid()) + "-" + std::to_string(Random()) + ".part";
+    if (watch) watch->Named(made);
     // 0666 less the user's umask, as any new file; a file replaced keeps its own below.
     const int Descriptor = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (Descriptor >= 0 || errno != EEXIST) return Descriptor;
+    if (Descriptor >= 0) return Descriptor;
+    const int Failed = errno;
+    if (watch) watch->Gone();
+    if (Failed != EEXIST) {
+      errno = Failed;
+      return -1;
+    }
   }
   errno = EEXIST;
   return -1;
@@ -320,9 +329,8 @@ std::string Replace(const Target& target, const std::function<bool(const TextSin
   // replace it.
   if (target.Exists() && access(target.Path.c_str(), W_OK) != 0) return Reason(errno);
   std::string Beside;
-  const int Descriptor = MakeBeside(target.Path, Beside);
+  const int Descriptor = MakeBeside(target.Path, Beside, watch);
   if (Descriptor < 0) return Reason(errno);
-  if (watch) watch->Named(Beside);
   std::string Failure;
   if (target.Exists()) {
     // The file keeps what it was: where allowed its owner and group (root may; others keep

@@ -27,8 +27,9 @@ using TextSink = std::function<bool(std::string_view)>;
 // stands, in append mode if it was opened so. A reader that goes away is a failure ("Broken
 // pipe"), not the end of the process.
 //
-// Told the name of the new file beside a target for as long as it is there: a process that
-// removes it when a signal ends the process keeps the name where its handler can read it.
+// Told the name of the new file beside a target before it is made and for as long as it is
+// there: a process that removes it when a signal ends the process keeps the name where its
+// handler can read it.
 class PartWatch {
  public:
   virtual ~PartWatch() = default;
