@@ -123,9 +123,9 @@ struct SweepEnd {
 class Driver {
  public:
   Driver(TFQuenlith& window, PaintCounter& paints) : Window(window), Paints(paints) {
-    Window.TickObserver = [this](Clock::time_point start) { OnTick(start); };
+    Window.SetTickObserver([this](Clock::time_point start, const Simulation& sim) { OnTick(start, sim); });
   }
-  ~Driver() { Window.TickObserver = nullptr; }
+  ~Driver() { Window.SetTickObserver(nullptr); }
 
   // False when `limit` passed first.
   bool Until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -193,7 +193,7 @@ class Driver {
   }
 
  private:
-  void OnTick(Clock::time_point start) {
+  void OnTick(Clock::time_point start, const Simulation& sim) {
     Recent[RecentCount++ & (Recent.size() - 1)] = start;
     if (Paints.Unfollowed) {
       Paints.Unfollowed = false;
@@ -201,7 +201,7 @@ class Driver {
         Paints.HoldMs.push_back(1e3 * Seconds(start - Paints.Starts.back()));
     }
     if (RecordStarts) Starts.push_back(start);
-    if (Window.Sim().Display.TickCount == 0) Ends.push_back({Clock::now(), Window.Stats().Ticks, Paints.Paints});
+    if (sim.Display.TickCount == 0) Ends.push_back({Clock::now(), Window.Stats().Ticks, Paints.Paints});
     if (Check) Check();
   }
 

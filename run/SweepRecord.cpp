@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -54,11 +55,30 @@ void SweepRecord::BeginSweep() {
   ++Sweeps;
 }
 
+std::shared_ptr<SweepRowBlock> SweepRecord::NewBlock() {
+  // Two sweeps' worth at the longest: the one running and the one a reader still holds.
+  constexpr std::size_t Kept = 2 * (static_cast<std::size_t>(INT16_MAX) / RowsPerBlock + 1);
+  std::unique_ptr<SweepRowBlock> Block;
+  {
+    const std::lock_guard<std::mutex> Held(Pool->Lock);
+    if (!Pool->Free.empty()) {
+      Block = std::move(Pool->Free.back());
+      Pool->Free.pop_back();
+    }
+  }
+  // Not zeroed: its pages are touched row by row as the ticks fill it, not all in one tick.
+  if (!Block) Block.reset(new SweepRowBlock);
+  return std::shared_ptr<SweepRowBlock>(Block.release(), [Pool = Pool](SweepRowBlock* block) {
+    std::unique_ptr<SweepRowBlock> Back(block);
+    const std::lock_guard<std::mutex> Held(Pool->Lock);
+    if (Pool->Free.size() < Kept) Pool->Free.push_back(std::move(Back));
+  });
+}
+
 void SweepRecord::AddStep(const ModelState& m) {
   const std::size_t At = Count / RowsPerBlock;
   if (At == Blocks.size()) Blocks.emplace_back();
-  // Not zeroed: its pages are touched row by row as the ticks fill it, not all in one tick.
-  if (!Blocks[At]) Blocks[At].reset(new SweepRowBlock);
+  if (!Blocks[At]) Blocks[At] = NewBlock();
   SweepRow& Row = (*Blocks[At])[Count % RowsPerBlock];
   Row.Sweep = Sweeps;
   Row.Tick = static_cast<int>(Count) + 1;

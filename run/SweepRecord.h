@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -98,9 +99,19 @@ class SweepRecord {
   int Sweep() const { return Sweeps; }
 
  private:
+  // A block a reader still holds when its sweep ends comes back here once the reader lets it
+  // go, for a later sweep: a record read while it runs (the window's frame holds the rows it
+  // shows) reuses its memory instead of allocating a sweep's worth anew each time.
+  struct BlockPool {
+    std::mutex Lock;
+    std::vector<std::unique_ptr<SweepRowBlock>> Free;
+  };
+  std::shared_ptr<SweepRowBlock> NewBlock();
+
   // Rows already taken stay in their blocks; a block is written again only when nothing else
   // holds it.
   std::vector<std::shared_ptr<SweepRowBlock>> Blocks;
+  std::shared_ptr<BlockPool> Pool = std::make_shared<BlockPool>();
   std::size_t Count = 0;
   int Sweeps = 0;
 };

@@ -78,8 +78,8 @@ QString ProposedName(const QDateTime& at, const QString& extension) {
   return QStringLiteral("quenlith-%1.%2").arg(at.toString(QStringLiteral("yyyyMMdd-HHmmss")), extension);
 }
 
-Keeping::Keeping(QWidget& window, std::function<QImage()> picture, const SweepRecord& record)
-    : QObject(&window), Window(window), Picture(std::move(picture)), Record(record) {
+Keeping::Keeping(QWidget& window, std::function<void(const FrameUse&)> frame)
+    : QObject(&window), Window(window), Frame(std::move(frame)) {
   const auto Make = [this](const QString& text, QKeySequence keys) {
     auto* Action = new QAction(text, &Window);
     Action->setShortcut(keys);
@@ -117,7 +117,8 @@ Keeping::Keeping(QWidget& window, std::function<QImage()> picture, const SweepRe
   });
   connect(Export, &QAction::triggered, this, [this] {
     const Clock::time_point Start = Clock::now();
-    SweepRows Rows = Record.Taken();
+    SweepRows Rows;
+    Frame([&Rows](const QImage&, const SweepRows& rows) { Rows = rows; });
     LastTake = Clock::now() - Start;
     AskAndWrite(DataAsk, QStringLiteral("Export sweep data"), Folder(QStandardPaths::DocumentsLocation),
                 QStringLiteral("csv"), QStringLiteral("CSV files (*.csv)"),
@@ -130,17 +131,34 @@ Keeping::Keeping(QWidget& window, std::function<QImage()> picture, const SweepRe
 Keeping::~Keeping() { Closing->store(true); }
 
 void Keeping::WithPicture(const std::function<void(const QImage&)>& use, bool madeJustNow) {
-  const QImage Now = Picture();
-  const bool Free = Kept.size() == Now.size() && Kept.format() == Now.format() && Kept.isDetached();
-  if (!Free && madeJustNow) {
-    // The window changed size while the buffer was made: this once, the copy is made here.
-    Kept = QImage(Now.size(), Now.format());
-  } else if (!Free) {
+  bool Copied = false;
+  QSize Size;
+  QImage::Format Format = QImage::Format_Invalid;
+  // The copy is made while the frame is held: a tick that would publish meanwhile leaves it to
+  // the next, and the copy is the picture of one moment.
+  Frame([&](const QImage& Now, const SweepRows&) {
+    const bool Free = Kept.size() == Now.size() && Kept.format() == Now.format() && Kept.isDetached();
+    if (!Free && !madeJustNow) {
+      Size = Now.size();
+      Format = Now.format();
+      return;
+    }
+    // The window changed size while the buffer was made: this once, the buffer is made here.
+    if (!Free) Kept = QImage(Now.size(), Now.format());
+    const Clock::time_point Start = Clock::now();
+    const qsizetype Line = std::min(Kept.bytesPerLine(), Now.bytesPerLine());
+    for (int y = 0; y < Now.height(); ++y)
+      std::memcpy(Kept.scanLine(y), Now.constScanLine(y), static_cast<std::size_t>(Line));
+    Kept.setDevicePixelRatio(Now.devicePixelRatio());
+    LastTake = Clock::now() - Start;
+    Copied = true;
+  });
+  if (!Copied) {
     // A new buffer of megabytes costs a page fault for every 4 kB where it is first written:
     // tens of milliseconds, made on another thread, and the picture taken when it arrives.
     Beside(
         this,
-        [Size = Now.size(), Format = Now.format()] {
+        [Size, Format] {
           QImage Fresh(Size, Format);
           Fresh.fill(0);
           return Fresh;
@@ -152,12 +170,6 @@ void Keeping::WithPicture(const std::function<void(const QImage&)>& use, bool ma
         });
     return;
   }
-  const Clock::time_point Start = Clock::now();
-  const qsizetype Line = std::min(Kept.bytesPerLine(), Now.bytesPerLine());
-  for (int y = 0; y < Now.height(); ++y)
-    std::memcpy(Kept.scanLine(y), Now.constScanLine(y), static_cast<std::size_t>(Line));
-  Kept.setDevicePixelRatio(Now.devicePixelRatio());
-  LastTake = Clock::now() - Start;
   if (PictureTaken) PictureTaken(Kept);
   // The writer's reference keeps the buffer from the next copy until it is done with it.
   use(Kept);

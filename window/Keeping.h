@@ -35,9 +35,12 @@ class Keeping final : public QObject {
   Q_OBJECT
 
  public:
-  // The picture and the record are read when an action is taken, each time: `picture` gives the
-  // picture as drawn at the screen's resolution.
-  Keeping(QWidget& window, std::function<QImage()> picture, const SweepRecord& record);
+  // What an action takes: the picture as shown, at the screen's resolution, and the sweep's rows
+  // as they stood at that picture. Both are valid only during the call.
+  using FrameUse = std::function<void(const QImage& picture, const SweepRows& rows)>;
+  // `frame` hands its use the window's frame, held still while the use runs; it is read when
+  // an action is taken, each time.
+  Keeping(QWidget& window, std::function<void(const FrameUse&)> frame);
   ~Keeping() override;
 
   QAction* CopyPicture() const { return Copy; }
@@ -53,7 +56,7 @@ class Keeping final : public QObject {
   // Called on the main thread with the picture as an action takes it, in the same pass as the
   // window's own; for tests.
   std::function<void(const QImage&)> PictureTaken;
-  // How long the last action held the main thread taking its copy of the picture or the rows.
+  // How long the last action held the frame taking its copy of the picture or the rows.
   using Clock = std::chrono::steady_clock;
   Clock::duration LastTake{};
 
@@ -70,8 +73,7 @@ class Keeping final : public QObject {
   void WithPicture(const std::function<void(const QImage&)>& use, bool madeJustNow = false);
 
   QWidget& Window;
-  std::function<QImage()> Picture;
-  const SweepRecord& Record;
+  std::function<void(const FrameUse&)> Frame;
   QAction* Copy;
   QAction* Save;
   QAction* Export;

@@ -21,16 +21,6 @@ namespace quenlith {
 
 namespace {
 
-// Ticks draw far more often than a screen can show; the screen catches up at this pace.
-constexpr std::chrono::milliseconds RepaintPeriod{16};
-
-// Fast time: ticks run back to back this long before input and repaints get their turn; a key
-// waits at most this long plus one tick.
-constexpr std::chrono::microseconds FastTimeSlice{1000};
-
-// Real time: at most this many ticks start per second.
-constexpr std::int64_t RealTimeTicksPerSecond = 340;
-
 // How long the first tick waits, after the first paint, for a window manager to maximise the
 // window. Managers seen take 10-100 ms; one that never maximises costs this once, and one that
 // maximises later still gets the first sweep over the maximised window (FirstSweepStart).
@@ -77,15 +67,19 @@ char LocaleDecimalSeparator() {
 
 TFQuenlith::TFQuenlith(QWidget* parent)
     : QWidget(parent),
-      Picture(NormalGeometry.size(), WindowFont()),
       // The labels follow the user's locale, read once as the window opens.
-      Simulated(LocaleDecimalSeparator()),
-      Pacer([this] { IdleTick(); }) {
+      Ticks(NormalGeometry.size(), 1, WindowFont(), LocaleDecimalSeparator(),
+            {.Published = [this] { QMetaObject::invokeMethod(this, &TFQuenlith::TakeFrame, Qt::QueuedConnection); },
+             .FirstSweepEnded =
+                 [this] {
+                   QMetaObject::invokeMethod(
+                       this, [this] { Carry(FirstSweep.FirstSweepEnded()); }, Qt::QueuedConnection);
+                 }}) {
   setObjectName(QStringLiteral("FQuenlith"));
   setWindowTitle(QStringLiteral("FQuenlith"));
   MakeAccessibleWindow(this);
   setFont(WindowFont());
-  Picture.SetFont(font());
+  Ticks.SetFont(font());
   QPalette Colours = palette();
   Colours.setColor(QPalette::Window, Qt::black);
   setPalette(Colours);
@@ -107,7 +101,7 @@ TFQuenlith::TFQuenlith(QWidget* parent)
       // In the style's own colours like a native track bar (not the window's black), so its
       // ticks show over any picture beneath.
       Track->setPalette(Track->style()->standardPalette());
-      MakeAccessible(Track, Layout.Id, Simulated.DecimalSeparator);
+      MakeAccessible(Track, Layout.Id, LocaleDecimalSeparator());
       Sliders.Attach(Layout.Id, Track);
       UnderTrackBars += QRect(Layout.Left, Layout.Top, Layout.Width, Layout.Height);
       Control = Track;
@@ -130,21 +124,21 @@ TFQuenlith::TFQuenlith(QWidget* parent)
     // position already moved and whether or not it changed; the release ends a drag.
     connect(Track, &QAbstractSlider::actionTriggered, this, [this, OnChange](int) { (this->*OnChange)(); });
     connect(Track, &QAbstractSlider::sliderReleased, this, [this, OnChange] { (this->*OnChange)(); });
+    // Any other change of position, a program's say, reaches the next sweep reset.
+    connect(Track, &QAbstractSlider::valueChanged, this,
+            [this, Id = Layout.Id](int) { Ticks.SliderAt(Id, Sliders.Position(Id)); });
   }
   connect(Button1Control, &QPushButton::clicked, this, &TFQuenlith::Button1Click);
-  Keeper = new Keeping(*this, [this] { return Picture.Picture(); }, Simulated.Record);
-
-  RepaintTimer.setSingleShot(true);
-  connect(&RepaintTimer, &QTimer::timeout, this, &TFQuenlith::FlushRepaint);
+  Keeper = new Keeping(*this, [this](const Keeping::FrameUse& use) {
+    Ticks.Read([&use](const TickThread::Frame& frame) { use(frame.Picture, frame.Rows); });
+  });
   SettleTimer.setSingleShot(true);
   connect(&SettleTimer, &QTimer::timeout, this, [this] { Carry(FirstSweep.TimeLimitReached()); });
 
   StartCar();
 }
 
-TFQuenlith::~TFQuenlith() {
-  Pacer.Stop();
-}
+TFQuenlith::~TFQuenlith() { Ticks.Stop(); }
 
 QSlider* TFQuenlith::SliderControl(Slider slider) const {
   return const_cast<QSlider*>(Sliders.Control(slider));
@@ -162,60 +156,27 @@ void TFQuenlith::ShowMaximised() {
 // ---- Tick driver
 
 void TFQuenlith::StartCar() {
-  // The first tick waits for the first paint (paintEvent); from then on the pacer calls IdleTick.
-  static_assert(Clock::period::num == 1, "whole counts per second");
-  RunControlState& RunControl = Simulated.RunControl;
-  RunControl.PerfFrequency = Clock::period::den;
-  RunControl.SweepResetPending = true;
-  RunControl.RealTimeMode = true;
+  // The first tick waits for the first paint (paintEvent) and the state machine's word.
+  static_assert(TickThread::Clock::period::num == 1, "whole counts per second");
+  Ticks.Post([](Simulation& sim, RasterCanvas&) {
+    RunControlState& RunControl = sim.RunControl;
+    RunControl.PerfFrequency = TickThread::Clock::period::den;
+    RunControl.SweepResetPending = true;
+    RunControl.RealTimeMode = true;
+  });
 }
 
-void TFQuenlith::IdleTick() {
-  if (TickRunning || SliceRunning) {
-    ++Counters.TicksReentered;
-    return;
-  }
-  // Fast time runs ticks back to back for a slice, then lets the event loop dispatch input and
-  // repaints: a pass through the loop after every tick would cost more than the tick. No
-  // handler can run inside the slice, so each tick still reads the mode the last press left.
-  const Clock::time_point SliceStart = Clock::now();
-  // A tick of the slice after the first starts when the one before it ended.
-  Clock::time_point Start = SliceStart;
-  // Between two ticks of one slice nothing may run either: a handler there is counted too.
-  SliceRunning = true;
-  // The size is the window's own, read before every slice: a resize event can come late, carry
-  // a size already outdated, or not come at all while the window is being mapped. The ratio
-  // too: the picture is kept at the screen's resolution. Nothing can resize the window within
-  // a slice, so once a slice is every tick.
-  Picture.Resize(size(), devicePixelRatioF());
-  const RunControlState& RunControl = Simulated.RunControl;
-  for (;;) {
-    TickRunning = true;
-    // The mode is read here, once: a press during the wait does not change this tick's share.
-    const std::int64_t Divisor = RunControl.RealTimeMode ? RealTimeTicksPerSecond : RunControl.PerfFrequency;
-    RunTick();
-    ++Counters.Ticks;
-    TickRunning = false;
-    if (Simulated.Display.TickCount == 0) FirstSweep.FirstSweepEnded();
-
-    // PerfFrequency is a compile-time constant set by StartCar; the guard only protects a
-    // record reset without it.
-    const std::int64_t Wait = RunControl.PerfFrequency / std::max<std::int64_t>(Divisor, 1);
-    Counters.LastShare = Clock::duration(Wait);
-    if (TickObserver) TickObserver(Start);
-    const Clock::time_point Due = Start + Clock::duration(Wait);
-    const Clock::time_point Now = Clock::now();
-    Start = Now;
-    if (Due > Now || Now - SliceStart >= FastTimeSlice) {
-      SliceRunning = false;
-      ScheduleRepaint();
-      Pacer.WakeAt(Due);
-      return;
-    }
-  }
+Simulation TFQuenlith::Snapshot() {
+  Simulation Copy;
+  Ticks.RunAndWait([&Copy](Simulation& sim, RasterCanvas&) { Copy = sim; });
+  return Copy;
 }
 
-void TFQuenlith::RunTick() { quenlith::RunTick(Simulated, Picture, Sliders); }
+QImage TFQuenlith::DrawnPicture() {
+  QImage Copy;
+  Ticks.RunAndWait([&Copy](Simulation&, RasterCanvas& canvas) { Copy = canvas.Picture().copy(); });
+  return Copy;
+}
 
 void TFQuenlith::FirstPainted() {
   FirstPaintQueued = false;
@@ -231,13 +192,14 @@ void TFQuenlith::Carry(const FirstSweepStart::Steps& steps) {
   if (steps.StopTimeLimit) SettleTimer.stop();
   if (steps.ArmTimeLimit) SettleTimer.start(SettleLimit);
   if (steps.FillAvailableArea) setGeometry(screen()->availableGeometry());
-  if (steps.RestartSweep) Simulated.RunControl.SweepResetPending = true;
-  if (steps.StartTicks) Pacer.WakeSoon();
+  if (steps.RestartSweep) Ticks.RestartSweep();
+  if (steps.StartTicks) Ticks.StartTicks();
 }
 
 // ---- Painting
 
 void TFQuenlith::paintEvent(QPaintEvent* event) {
+  NoteGeometry();
   {
     QPainter Painter(this);
     // Below a ratio of 1 a painter that maps logical pixels one to one onto device pixels
@@ -248,16 +210,18 @@ void TFQuenlith::paintEvent(QPaintEvent* event) {
       // thin strokes instead of losing every other one.
       Painter.setRenderHint(QPainter::SmoothPixmapTransform);
     }
-    const QRect Held(0, 0, Picture.ClientWidth(), Picture.ClientHeight());
-    // The image's pixels are device pixels; at the screen's ratio one lands on each.
-    const qreal Ratio = Picture.DevicePixelRatio();
-    for (const QRect& Rect : event->region()) {
-      const QRect Part = Rect & Held;
-      Painter.drawImage(QRectF(Part), Picture.Picture(),
-                        QRectF(Part.x() * Ratio, Part.y() * Ratio, Part.width() * Ratio, Part.height() * Ratio));
-      // Beyond the largest picture kept (or where it could not be allocated): black.
-      for (const QRect& Beyond : QRegion(Rect).subtracted(Held)) Painter.fillRect(Beyond, Qt::black);
-    }
+    Ticks.Read([&](const TickThread::Frame& frame) {
+      const QRect Held(QPoint(0, 0), frame.Logical);
+      // The image's pixels are device pixels; at the screen's ratio one lands on each.
+      const qreal Ratio = frame.Ratio;
+      for (const QRect& Rect : event->region()) {
+        const QRect Part = Rect & Held;
+        Painter.drawImage(QRectF(Part), frame.Picture,
+                          QRectF(Part.x() * Ratio, Part.y() * Ratio, Part.width() * Ratio, Part.height() * Ratio));
+        // Beyond the largest picture kept (or where it could not be allocated): black.
+        for (const QRect& Beyond : QRegion(Rect).subtracted(Held)) Painter.fillRect(Beyond, Qt::black);
+      }
+    });
   }
   if (FirstSweep.Now() == FirstSweepStart::Phase::Unpainted && !FirstPaintQueued) {
     FirstPaintQueued = true;
@@ -266,47 +230,29 @@ void TFQuenlith::paintEvent(QPaintEvent* event) {
 }
 
 void TFQuenlith::resizeEvent(QResizeEvent* event) {
-  Picture.Resize(size(), devicePixelRatioF());
+  NoteGeometry();
   if (event->oldSize() != size()) Carry(FirstSweep.Resized(Settled()));
   QWidget::resizeEvent(event);
 }
 
 void TFQuenlith::contextMenuEvent(QContextMenuEvent* event) { Keeper->ShowMenu(*event); }
 
-void TFQuenlith::ScheduleRepaint() {
-  if (!Picture.HasDirty()) return;
-  const Clock::duration Since = Clock::now() - LastRepaint;
-  // Asked for right after a tick, the paint runs in the pass that follows, well before the
-  // next tick is due; a timer of its own could fire just as a tick falls due and delay it.
-  if (Since >= RepaintPeriod) {
-    RepaintTimer.stop();
-    FlushRepaint();
-    return;
-  }
-  // With no ticks running yet, a handler's drawing still reaches the screen.
-  if (!FirstSweep.Ticking() && !RepaintTimer.isActive()) {
-    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(RepaintPeriod - Since);
-    RepaintTimer.start(static_cast<int>(Left.count()));
-  }
+void TFQuenlith::NoteGeometry() {
+  const qreal Ratio = devicePixelRatioF();
+  if (size() == HandedSize && Ratio == HandedRatio) return;
+  HandedSize = size();
+  HandedRatio = Ratio;
+  Ticks.Resize(HandedSize, HandedRatio);
 }
 
-void TFQuenlith::FlushRepaint() {
-  LastRepaint = Clock::now();
-  update(Picture.TakeDirty() - UnderTrackBars);
+void TFQuenlith::TakeFrame() {
+  NoteGeometry();
+  update(Ticks.TakeDamage() - UnderTrackBars);
 }
 
 // ---- Handlers
 
-void TFQuenlith::CountHandler() {
-  ++Counters.HandlerCalls;
-  if (TickRunning || SliceRunning) ++Counters.HandlersInsideTick;
-}
-
-void TFQuenlith::SliderHandler(Slider slider) {
-  CountHandler();
-  SliderChange(slider, Simulated.Drawing(), Picture, Sliders);
-  ScheduleRepaint();
-}
+void TFQuenlith::SliderHandler(Slider slider) { Ticks.SliderMoved(slider, Sliders.Position(slider)); }
 
 void TFQuenlith::pgainChange() { SliderHandler(Slider::pgain); }
 void TFQuenlith::VgainChange() { SliderHandler(Slider::Vgain); }
@@ -318,12 +264,10 @@ void TFQuenlith::SetAccelRefChange() { SliderHandler(Slider::SetAccelRef); }
 void TFQuenlith::InitSpeedChange() { SliderHandler(Slider::InitSpeed); }
 
 void TFQuenlith::Button1Click() {
-  CountHandler();
-  RunControlState& RunControl = Simulated.RunControl;
-  RunControl.RealTimeMode = !RunControl.RealTimeMode;
+  RealTimeMode = !RealTimeMode;
+  Ticks.SetRealTime(RealTimeMode);
   // The caption names the mode the next press selects.
-  Button1Control->setText(RunControl.RealTimeMode ? QStringLiteral("Change to Fast Time")
-                                                  : QStringLiteral("Change to Real Time"));
+  Button1Control->setText(RealTimeMode ? QStringLiteral("Change to Fast Time") : QStringLiteral("Change to Real Time"));
   // The caption is how a blind user learns the mode changed.
   SayNameChanged(Button1Control);
 }

@@ -1,12 +1,12 @@
 #pragma once
 // The main window: its controls, the tick driver and the control handlers.
+#include <QImage>
 #include <QRect>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <chrono>
-#include <cstdint>
 #include <functional>
 
 #include "Display.h"
@@ -14,7 +14,7 @@
 #include "Keeping.h"
 #include "RasterCanvas.h"
 #include "Run.h"
-#include "TickPacer.h"
+#include "TickThread.h"
 
 class QPushButton;
 class QSlider;
@@ -41,16 +41,6 @@ class SliderPanel final : public ControlPanel {
   std::array<const QSlider*, SliderCount> Controls{};
 };
 
-// Counters of the tick driver's contract, read by the tests.
-struct DriverStats {
-  long Ticks = 0;
-  long HandlerCalls = 0;
-  long HandlersInsideTick = 0;
-  long TicksReentered = 0;
-  // How long after the last tick's start the next one may start: its share of time.
-  std::chrono::steady_clock::duration LastShare{};
-};
-
 class TFQuenlith final : public QWidget {
   Q_OBJECT
 
@@ -61,15 +51,15 @@ class TFQuenlith final : public QWidget {
   // runs StartCar. The client area starts at the normal size; nothing ticks before the first
   // paint.
   explicit TFQuenlith(QWidget* parent = nullptr);
+  // The tick thread stops before anything of the window goes.
   ~TFQuenlith() override;
 
   // Program start: maximised, or the screen's available area where nothing maximises windows.
   void ShowMaximised();
 
   void StartCar();
-  void IdleTick();
-  void RunTick();
 
+  // Each hands its control's change to the tick thread, which applies it between two ticks.
   void pgainChange();
   void VgainChange();
   void CmassChange();
@@ -82,17 +72,27 @@ class TFQuenlith final : public QWidget {
 
   QSlider* SliderControl(Slider slider) const;
   QPushButton* Button1() const { return Button1Control; }
+  // The sliders as the window shows them.
   const ControlPanel& Panel() const { return Sliders; }
-  RasterCanvas& Surface() { return Picture; }
-  const DriverStats& Stats() const { return Counters; }
-  // The window's simulation: its model, display record, run control and the record of the
-  // sweep running now, tick by tick.
-  Simulation& Sim() { return Simulated; }
-  const SweepRecord& Record() const { return Simulated.Record; }
+  DriverStats Stats() const { return Ticks.Stats(); }
   // Copy picture, Save picture, Export sweep data: their actions and the files they write.
   Keeping& Keep() { return *Keeper; }
-  // Called after every tick with the instant the tick started; for measurements and tests.
-  std::function<void(Clock::time_point)> TickObserver;
+
+  // For measurements and tests. The simulation and the picture it draws belong to the tick
+  // thread; these reach them between two ticks, after everything handed before.
+  // A copy of the window's simulation: its model, display record, run control and the record of
+  // the sweep running now.
+  Simulation Snapshot();
+  // The picture as drawn so far, device pixels.
+  QImage DrawnPicture();
+  // The frame the window paints from, held still while `read` runs.
+  void ReadFrame(const std::function<void(const TickThread::Frame&)>& read) const { Ticks.Read(read); }
+  // Runs `work` on the tick thread and returns once it has run; PostToTickThread returns at once.
+  void OnTickThread(const TickThread::Work& work) { Ticks.RunAndWait(work); }
+  void PostToTickThread(TickThread::Work work) { Ticks.Post(std::move(work)); }
+  // Called on the tick thread after every tick with the instant the tick started; returns once
+  // in place. Whatever it shares with other threads is its own to guard.
+  void SetTickObserver(TickThread::Observer observer) { Ticks.SetObserver(std::move(observer)); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -100,28 +100,27 @@ class TFQuenlith final : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void CountHandler();
   void SliderHandler(Slider slider);
-  void ScheduleRepaint();
-  void FlushRepaint();
+  // The frame has new damage: repaint it (the GUI thread's one wake-up per publish).
+  void TakeFrame();
+  // Hands the tick thread the client area's size and ratio when either changed: a resize event
+  // can come late, carry a size already outdated, or not come at all while the window is being
+  // mapped, and a move to another screen changes the ratio with no resize.
+  void NoteGeometry();
   void FirstPainted();
   bool Settled() const;
   void Carry(const FirstSweepStart::Steps& steps);
 
   SliderPanel Sliders;
   QPushButton* Button1Control = nullptr;
-  RasterCanvas Picture;
-  Simulation Simulated;
+  // The mode the button last chose, for its caption.
+  bool RealTimeMode = true;
   Keeping* Keeper = nullptr;
-  TickPacer Pacer;
-  QTimer RepaintTimer;
-  Clock::time_point LastRepaint{};
   // Where the track bars cover the picture: their own paint fills it, so a repaint of the
   // picture leaves it out rather than make every track bar over it paint again.
   QRegion UnderTrackBars;
-  DriverStats Counters;
-  bool TickRunning = false;
-  bool SliceRunning = false;
+  QSize HandedSize;
+  qreal HandedRatio = 0;
   bool WantMaximised = false;
   // Asked of the display once, as the window is shown.
   bool ManagerMayRun = true;
@@ -129,6 +128,8 @@ class TFQuenlith final : public QWidget {
   bool FirstPaintQueued = false;
   FirstSweepStart FirstSweep;
   QTimer SettleTimer;
+  // Last: its thread starts once everything above is in place, and it goes first.
+  TickThread Ticks;
 };
 
 // The window font: "MS Sans Serif" with a 10-pixel character height, or the nearest installed

@@ -119,7 +119,7 @@ TEST_F(AccessibilityTest, KeysChangeTheValueReadAsTheyChangeTheLabel) {
     QAccessibleInterface* Interface = Accessible(Track);
     ASSERT_NE(Interface, nullptr);
     ExpectSpoken(Interface, c.Value);
-    EXPECT_DOUBLE_EQ(Interface->valueInterface()->currentValue().toDouble(), Window->Sim().Model.*c.Parameter);
+    EXPECT_DOUBLE_EQ(Interface->valueInterface()->currentValue().toDouble(), Window->Snapshot().Model.*c.Parameter);
     EXPECT_TRUE(Interface->state().focused);
   }
 }
@@ -150,7 +150,7 @@ TEST_F(AccessibilityTest, SettingAValueMovesTheSliderThroughItsHandler) {
     EXPECT_EQ(Track->sliderPosition(), c.Position);
     EXPECT_EQ(Track->value(), c.Position);
     EXPECT_EQ(Window->Stats().HandlerCalls, Before + 1);
-    EXPECT_DOUBLE_EQ(Window->Sim().Model.*c.Parameter, c.Value);
+    EXPECT_DOUBLE_EQ(Window->Snapshot().Model.*c.Parameter, c.Value);
   }
   EXPECT_EQ(Window->Stats().HandlersInsideTick, 0);
 }
@@ -172,7 +172,7 @@ TEST_F(AccessibilityTest, TheButtonIsNamedByItsCaptionAndFollowsIt) {
   ASSERT_NE(Interface->actionInterface(), nullptr);
   Interface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   // The press is animated: the click comes a moment later.
-  EXPECT_TRUE(WaitUntil([this] { return Window->Sim().RunControl.RealTimeMode; }, 2000));
+  EXPECT_TRUE(WaitUntil([this] { return Window->Snapshot().RunControl.RealTimeMode; }, 2000));
   EXPECT_EQ(Interface->text(QAccessible::Name), QStringLiteral("Change to Fast Time"));
 }
 

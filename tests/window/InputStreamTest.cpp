@@ -20,6 +20,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -195,14 +196,15 @@ class InputStreamTest : public WindowTest {
     Live.setInterval(1);
     Live.setTimerType(Qt::PreciseTimer);
     QObject::connect(&Live, &QTimer::timeout, [this] { LiveInput(); });
-    Window->TickObserver = [this](Clock::time_point) {
-      Ticks.Observe(Window->Sim().RunControl.RealTimeMode, Window->Stats().Ticks, Window->Sim().Display.TickCount);
-    };
+    Window->SetTickObserver([this, Of = Window.get()](Clock::time_point, const Simulation& sim) {
+      const std::lock_guard<std::mutex> Held(TicksLock);
+      Ticks.Observe(sim.RunControl.RealTimeMode, Of->Stats().Ticks, sim.Display.TickCount);
+    });
   }
 
   void TearDown() override {
     Live.stop();
-    if (Window) Window->TickObserver = nullptr;
+    if (Window) Window->SetTickObserver(nullptr);
     qInstallMessageHandler(nullptr);
     Collected = nullptr;
     WindowTest::TearDown();
@@ -306,12 +308,12 @@ class InputStreamTest : public WindowTest {
 
   void ClickButton() {
     QPushButton* Button = Window->Button1();
-    const bool Before = Window->Sim().RunControl.RealTimeMode;
+    const bool Before = Window->Snapshot().RunControl.RealTimeMode;
     QTest::mouseClick(Button, Qt::LeftButton, Qt::NoModifier, AnyPointIn(Button, Random));
     Count(Kind::Button);
-    if (Window->Sim().RunControl.RealTimeMode == Before) ADD_FAILURE() << "the button did not switch the mode; " << Where();
+    if (Window->Snapshot().RunControl.RealTimeMode == Before) ADD_FAILURE() << "the button did not switch the mode; " << Where();
     const QString Expected =
-        Window->Sim().RunControl.RealTimeMode ? QStringLiteral("Change to Fast Time") : QStringLiteral("Change to Real Time");
+        Window->Snapshot().RunControl.RealTimeMode ? QStringLiteral("Change to Fast Time") : QStringLiteral("Change to Real Time");
     if (Button->text() != Expected) ADD_FAILURE() << "caption " << Button->text().toStdString() << "; " << Where();
   }
 
@@ -357,8 +359,9 @@ class InputStreamTest : public WindowTest {
     if (State == Shown::Hidden) Show();
     Resize(size);
     const QSize Held = size.boundedTo(QSize(RasterCanvas::LargestSide, RasterCanvas::LargestSide));
-    if (!WaitUntil([&] { return Window->size() == size && Window->Surface().Picture().size() == Held; }, HangGuardMs)) {
-      ADD_FAILURE() << "picture " << Window->Surface().Picture().width() << "x" << Window->Surface().Picture().height()
+    QSize Drawn;
+    if (!WaitUntil([&] { return Window->size() == size && (Drawn = Window->DrawnPicture().size()) == Held; }, HangGuardMs)) {
+      ADD_FAILURE() << "picture " << Drawn.width() << "x" << Drawn.height()
                     << " for a window of " << size.width() << "x" << size.height() << "; " << Where();
     }
     Pump(40);
@@ -397,18 +400,18 @@ class InputStreamTest : public WindowTest {
   }
 
   void EnsureFastTime() {
-    if (Window->Sim().RunControl.RealTimeMode) ClickButton();
+    if (Window->Snapshot().RunControl.RealTimeMode) ClickButton();
   }
 
   // A sweep never lasts longer than the tick count reaches, so one that has is reported at once.
-  bool SweepOverran() const { return Ticks.SinceReset > LongestSweep; }
+  bool SweepOverran() const { return Seen().SinceReset > LongestSweep; }
 
   // Runs in fast time until `sweeps` more sweeps have ended.
   void RunSweeps(long sweeps) {
-    const long Target = Ticks.SweepsEnded + sweeps;
-    const bool Ended = WaitWithLiveInput([&] { return Ticks.SweepsEnded >= Target || SweepOverran(); }, HangGuardMs);
+    const long Target = Seen().SweepsEnded + sweeps;
+    const bool Ended = WaitWithLiveInput([&] { return Seen().SweepsEnded >= Target || SweepOverran(); }, HangGuardMs);
     if (!Ended) {
-      ADD_FAILURE() << "no sweep ended within " << HangGuardMs / 1000 << " s (" << Ticks.SinceReset
+      ADD_FAILURE() << "no sweep ended within " << HangGuardMs / 1000 << " s (" << Seen().SinceReset
                     << " ticks since the last reset); " << Where();
     }
   }
@@ -526,9 +529,9 @@ class InputStreamTest : public WindowTest {
     const ControlPanel& Panel = Window->Panel();
     for (const detail::ParameterLabel& p : ParameterLabels) {
       const double Expected = p.Derive(Panel.Position(p.Control), Panel.Max(p.Control));
-      if (Window->Sim().Model.*p.Parameter != Expected) {
+      if (Window->Snapshot().Model.*p.Parameter != Expected) {
         return ::testing::AssertionFailure()
-               << p.ResetText << Window->Sim().Model.*p.Parameter << " but its slider at " << Panel.Position(p.Control) << " of "
+               << p.ResetText << Window->Snapshot().Model.*p.Parameter << " but its slider at " << Panel.Position(p.Control) << " of "
                << Panel.Max(p.Control) << " gives " << Expected;
       }
     }
@@ -540,7 +543,13 @@ class InputStreamTest : public WindowTest {
   std::mt19937_64 LiveRandom;
   long Step = 0;
   std::array<long, KindCount> Counts{};
+  // Written by the observer on the tick thread.
+  mutable std::mutex TicksLock;
   TickLog Ticks;
+  TickLog Seen() const {
+    const std::lock_guard<std::mutex> Held(TicksLock);
+    return Ticks;
+  }
   QtMessages Messages;
   QTimer Live;
   QSlider* Focused = nullptr;
@@ -571,14 +580,14 @@ TEST_F(InputStreamTest, RandomOperatorInputWithTicksInBothModes) {
     // The event loop runs once: posted input, repaints and the ticks due. In fast time a pass
     // runs ticks for a while, and input that comes meanwhile waits for the next pass, so there
     // the operator's inputs come a few to a pass.
-    if (Window->Sim().RunControl.RealTimeMode || Chance(0.12)) QCoreApplication::processEvents();
+    if (Window->Snapshot().RunControl.RealTimeMode || Chance(0.12)) QCoreApplication::processEvents();
 
     const char* After = KindNames[static_cast<std::size_t>(k)];
     if (Window->Stats().HandlersInsideTick > 0)
       ADD_FAILURE() << "a handler ran inside a tick, by a " << After << "; " << Where();
     if (Window->Stats().TicksReentered > 0) ADD_FAILURE() << "a tick was re-entered, by a " << After << "; " << Where();
     if (SweepOverran())
-      ADD_FAILURE() << "a sweep ran " << Ticks.SinceReset << " ticks, by a " << After << "; " << Where();
+      ADD_FAILURE() << "a sweep ran " << Seen().SinceReset << " ticks, by a " << After << "; " << Where();
     const ::testing::AssertionResult Follow = ParametersFollowSliders();
     if (!Follow) ADD_FAILURE() << Follow.message() << " after a " << After << "; " << Where();
   }
@@ -588,19 +597,19 @@ TEST_F(InputStreamTest, RandomOperatorInputWithTicksInBothModes) {
   // slider's derivation once more.
   Settle(MeasureSize);
   EnsureFastTime();
-  const long ResetsBefore = Ticks.Resets;
-  WaitUntil([&] { return Ticks.Resets > ResetsBefore || SweepOverran(); }, HangGuardMs);
-  const bool ResetAfterStream = Ticks.Resets > ResetsBefore;
+  const long ResetsBefore = Seen().Resets;
+  WaitUntil([&] { return Seen().Resets > ResetsBefore || SweepOverran(); }, HangGuardMs);
+  const bool ResetAfterStream = Seen().Resets > ResetsBefore;
   const std::int64_t HeapAtEnd = HeapInUse();
   const double Seconds = std::chrono::duration<double>(Clock::now() - Begin).count();
 
   const DriverStats& Stats = Window->Stats();
   std::printf("%ld steps, %ld stream inputs, %.1f s\n", Steps, SentInputs, Seconds);
   for (std::size_t i = 0; i < KindCount; ++i) std::printf("  %-18s %ld\n", KindNames[i], Counts[i]);
-  std::printf("ticks: %ld real time, %ld fast time; %ld handler calls\n", Ticks.RealTime, Ticks.FastTime,
+  std::printf("ticks: %ld real time, %ld fast time; %ld handler calls\n", Seen().RealTime, Seen().FastTime,
               Stats.HandlerCalls);
-  std::printf("sweeps ended: %ld (%ld at the largest count), longest %ld ticks; resets %ld\n", Ticks.SweepsEnded,
-              Ticks.CappedSweeps, Ticks.Longest, Ticks.Resets);
+  std::printf("sweeps ended: %ld (%ld at the largest count), longest %ld ticks; resets %ld\n", Seen().SweepsEnded,
+              Seen().CappedSweeps, Seen().Longest, Seen().Resets);
   if (Steps > WarmUpSteps) {
     std::printf("heap at %dx%d: %" PRId64 " after warm-up, %" PRId64 " at the end, growth %" PRId64 " bytes\n",
                 MeasureSize.width(), MeasureSize.height(), HeapAfterWarmUp, HeapAtEnd, HeapAtEnd - HeapAfterWarmUp);
@@ -611,12 +620,12 @@ TEST_F(InputStreamTest, RandomOperatorInputWithTicksInBothModes) {
   EXPECT_EQ(Stats.HandlersInsideTick, 0);
   EXPECT_EQ(Stats.TicksReentered, 0);
 
-  EXPECT_LE(Ticks.Longest, LongestSweep);
+  EXPECT_LE(Seen().Longest, LongestSweep);
   EXPECT_TRUE(ResetAfterStream) << "no sweep reset after the stream; " << Where();
   if (ResetAfterStream) {
     const ControlPanel& Panel = Window->Panel();
     for (const detail::ParameterLabel& p : ParameterLabels) {
-      EXPECT_EQ(Window->Sim().Model.*p.Parameter, p.Derive(Panel.Position(p.Control), Panel.Max(p.Control)))
+      EXPECT_EQ(Window->Snapshot().Model.*p.Parameter, p.Derive(Panel.Position(p.Control), Panel.Max(p.Control)))
           << p.ResetText << "slider at " << Panel.Position(p.Control) << " of " << Panel.Max(p.Control);
     }
   }
@@ -627,11 +636,11 @@ TEST_F(InputStreamTest, RandomOperatorInputWithTicksInBothModes) {
   // The inputs reached the handlers.
   EXPECT_GT(Stats.HandlerCalls, StreamInputs / 2);
   // Enough of both modes, and whole sweeps, for the checks above to mean something.
-  EXPECT_GE(Ticks.RealTime, 1000);
-  EXPECT_GE(Ticks.FastTime, 200'000);
-  EXPECT_GE(Ticks.SweepsEnded, 10);
+  EXPECT_GE(Seen().RealTime, 1000);
+  EXPECT_GE(Seen().FastTime, 200'000);
+  EXPECT_GE(Seen().SweepsEnded, 10);
   // Each narrow-then-widen run ends one sweep at the largest count.
-  EXPECT_GE(Ticks.CappedSweeps, Counts[static_cast<std::size_t>(Kind::NarrowThenWiden)]);
+  EXPECT_GE(Seen().CappedSweeps, Counts[static_cast<std::size_t>(Kind::NarrowThenWiden)]);
 
   EXPECT_LT(HeapAtEnd - HeapAfterWarmUp, HeapTolerance);
 }

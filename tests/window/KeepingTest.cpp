@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <string_view>
 
 #include "Keeping.h"
@@ -108,8 +109,19 @@ TEST_F(KeepingTest, ExportHoldsTheSweepSoFarAsTheHeadlessRunWritesIt) {
   Window->SliderControl(Slider::pgain)->setValue(417);
   Window->SliderControl(Slider::SetAccelRef)->setValue(37);
   ShowAndTick(300);
-  const std::size_t Rows = Window->Record().size();
-  Window->Keep().ExportSweepData()->trigger();
+  // The rows taken are those of the picture shown when the action is taken.
+  std::size_t Rows = 0;
+  const auto Shown = [this] {
+    std::size_t Count = 0;
+    Window->ReadFrame([&Count](const TickThread::Frame& frame) { Count = frame.Rows.size(); });
+    return Count;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return Shown() >= 300; }));
+  {
+    const TickFreeze Hold(*Window);
+    Window->ReadFrame([&Rows](const TickThread::Frame& frame) { Rows = frame.Rows.size(); });
+    Window->Keep().ExportSweepData()->trigger();
+  }
   const QString Path = Files.filePath(QStringLiteral("sweep.csv"));
   Answer(Path);
   ASSERT_EQ(Finished(Path), QString());
@@ -132,10 +144,15 @@ TEST_F(KeepingTest, ExportHoldsTheSweepSoFarAsTheHeadlessRunWritesIt) {
 
 TEST_F(KeepingTest, SaveWritesThePictureAsDrawnAndCopyPutsItOnTheClipboard) {
   ShowAndTick(50);
-  // As the window had it in the pass that took it: no tick can draw in between.
+  // As the window showed it when the action took it.
   QImage Drawn;
-  Window->Keep().PictureTaken = [&](const QImage&) { Drawn = Picture().copy(); };
+  Window->Keep().PictureTaken = [&](const QImage&) {
+    Window->ReadFrame([&Drawn](const TickThread::Frame& frame) { Drawn = frame.Picture.copy(); });
+  };
+  std::optional<TickFreeze> Hold(std::in_place, *Window);
   Window->Keep().SavePicture()->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return !Drawn.isNull(); }));
+  Hold.reset();
   const QString Path = Files.filePath(QStringLiteral("picture"));
   Answer(Path);
   // The dialog adds the extension to a name given without one.
@@ -147,7 +164,10 @@ TEST_F(KeepingTest, SaveWritesThePictureAsDrawnAndCopyPutsItOnTheClipboard) {
   EXPECT_TRUE(Saved.convertToFormat(QImage::Format_RGB32) == Drawn.convertToFormat(QImage::Format_RGB32));
 
   Drawn = QImage();
+  Hold.emplace(*Window);
   Window->Keep().CopyPicture()->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return !Drawn.isNull(); }));
+  Hold.reset();
   ASSERT_EQ(Finished(QString()), QString());
   const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(Data, nullptr);
@@ -177,7 +197,7 @@ TEST_F(KeepingTest, TheKeysWorkFromEveryControlAndMoveNothing) {
       std::vector<int> Positions;
       for (const ControlLayout& l : WindowControls)
         if (l.IsSlider) Positions.push_back(Window->SliderControl(l.Id)->value());
-      const bool RealTime = Window->Sim().RunControl.RealTimeMode;
+      const bool RealTime = Window->Snapshot().RunControl.RealTimeMode;
       int Triggered = 0;
       const QMetaObject::Connection Counting = QObject::connect(k.Action, &QAction::triggered, [&] { ++Triggered; });
       QTest::keyClick(Control, k.Code, Qt::ControlModifier);
@@ -187,7 +207,7 @@ TEST_F(KeepingTest, TheKeysWorkFromEveryControlAndMoveNothing) {
       for (const ControlLayout& l : WindowControls)
         if (l.IsSlider) After.push_back(Window->SliderControl(l.Id)->value());
       EXPECT_EQ(After, Positions);
-      EXPECT_EQ(Window->Sim().RunControl.RealTimeMode, RealTime);
+      EXPECT_EQ(Window->Snapshot().RunControl.RealTimeMode, RealTime);
       // A dialog the key opened is dismissed, and the focus goes back.
       if (k.Action != Window->Keep().CopyPicture()) {
         QFileDialog* Dialog = nullptr;
@@ -271,7 +291,8 @@ TEST_F(KeepingTest, AFailedWriteSaysWhichFileAndWhyAndLeavesNothing) {
 // A named pipe chosen in the dialog is written in place to its reader, and stays a pipe; one
 // that nobody reads is a failure at once, not a write that waits for ever.
 TEST_F(KeepingTest, APipeIsWrittenToItsReaderAndNeverWaitedOn) {
-  ShowAndTick(50);
+  // Well past the 50 rows asked below, whatever the frame shown lags behind the ticks.
+  ShowAndTick(100);
   const QString Fifo = Files.filePath(QStringLiteral("fifo"));
   ASSERT_EQ(mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
   for (QAction* Action : {Window->Keep().ExportSweepData(), Window->Keep().SavePicture()}) {

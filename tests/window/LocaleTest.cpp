@@ -48,7 +48,7 @@ class LocaleWindowTest : public WindowTest {
   // run's point and with the digits they have in any locale.
   void ExpectLabelsInTheRunsPoint() {
     ShowAndTick();
-    EXPECT_EQ(Window->Sim().DecimalSeparator, RunsPoint());
+    EXPECT_EQ(Window->Snapshot().DecimalSeparator, RunsPoint());
 
     struct Label {
       Slider Control;
@@ -78,8 +78,7 @@ class LocaleWindowTest : public WindowTest {
 
     QSlider* Pgain = Window->SliderControl(Slider::pgain);
     Pgain->setFocus();
-    Window->Surface().SetFontColour(Colours::Black);
-    Window->Surface().SetBrushColour(Colours::White);
+    SetColours(Colours::Black, Colours::White);
     QTest::keyClick(Pgain, Qt::Key_Home);
     EXPECT_TRUE(
         Shows(Rendered(WithRunsPoint("Pos Gain = 0.13"), Colours::Black, Colours::White), Pgain->x(), Pgain->y() + 20));

@@ -1,6 +1,7 @@
 // Odd window sizes while the simulation runs: nothing crashes, ticking goes on, and every
 // sweep still ends.
 #include <QSlider>
+#include <atomic>
 
 #include "WindowFixture.h"
 
@@ -9,25 +10,25 @@ namespace {
 
 TEST_F(WindowTest, EverySweepEndsThroughOddSizesResizedInMidSweep) {
   ShowAndTick();
-  long SweepEnds = 0;
+  std::atomic<long> SweepEnds{0};
   // A tick that leaves the count at 0 has ended a sweep and reset the next.
-  Window->TickObserver = [&](TFQuenlith::Clock::time_point) {
-    if (Window->Sim().Display.TickCount == 0) ++SweepEnds;
-  };
+  Window->SetTickObserver([&](TFQuenlith::Clock::time_point, const Simulation& sim) {
+    if (sim.Display.TickCount == 0) ++SweepEnds;
+  });
   Window->Button1Click();  // fast time: a sweep is at most 32767 ticks, well under a second
   const QSize Sizes[] = {{1, 1}, {3, 2}, {1, 900}, {900, 1}, {33000, 20}, {20, 2000}, {ClientW, ClientH}};
   for (const QSize& Size : Sizes) {
     SCOPED_TRACE(::testing::Message() << Size.width() << "x" << Size.height());
     Window->resize(Size);
     const QSize Held = Size.boundedTo(QSize(RasterCanvas::LargestSide, RasterCanvas::LargestSide));
-    ASSERT_TRUE(WaitUntil([&] { return Window->Surface().Picture().size() == Held; }));
+    ASSERT_TRUE(WaitUntil([&] { return Window->DrawnPicture().size() == Held; }));
     // The sweep under way ends at the new width; the next one runs wholly at it and ends too.
     const long Before = SweepEnds;
     ASSERT_TRUE(WaitUntil([&] { return SweepEnds - Before >= 2; }, 60000));
     // A slider moved at this size draws its label and band without fault.
     QTest::keyClick(Window->SliderControl(Slider::SetPos), Qt::Key_Right);
   }
-  Window->TickObserver = nullptr;
+  Window->SetTickObserver(nullptr);
   EXPECT_EQ(Window->Stats().TicksReentered, 0);
 }
 
@@ -36,11 +37,11 @@ TEST_F(WindowTest, SweepStartedNarrowEndsAfterTheWindowWidens) {
   Window->Button1Click();
   // A sweep reset at 300 columns scales the chart to 67 ticks a column.
   Window->resize(300, 200);
-  ASSERT_TRUE(WaitUntil([this] { return Window->Sim().Display.TicksPerPixel == 67; }, 20000));
+  ASSERT_TRUE(WaitUntil([this] { return Window->Snapshot().Display.TicksPerPixel == 67; }, 20000));
   // Widened in mid-sweep: 1280 x 67 ticks is beyond what the sweep's count reaches, yet the
   // sweep ends and the next one takes the new width.
   Window->resize(1280, 900);
-  EXPECT_TRUE(WaitUntil([this] { return Window->Sim().Display.TicksPerPixel == 16; }, 30000));
+  EXPECT_TRUE(WaitUntil([this] { return Window->Snapshot().Display.TicksPerPixel == 16; }, 30000));
 }
 
 TEST_F(WindowTest, MinimisedAndRestoredWindowKeepsTicking) {

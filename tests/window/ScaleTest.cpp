@@ -32,7 +32,11 @@ class ScaledWindow : public WindowTest {
     ASSERT_GT(ScaleFactor(), 0);
     ASSERT_NE(ScaleFactor(), 1) << "registered to run with QT_SCALE_FACTOR other than 1";
     ShowAndTick(20);
-    Ratio = Window->Surface().DevicePixelRatio();
+    Window->OnTickThread([this](Simulation&, RasterCanvas& canvas) {
+      Ratio = canvas.DevicePixelRatio();
+      Logical = QSize(canvas.ClientWidth(), canvas.ClientHeight());
+      GlyphCacheActive = canvas.GlyphCacheActive();
+    });
   }
 
   // The picture's device pixel whose centre is nearest the centre of logical pixel (x, y).
@@ -47,20 +51,22 @@ class ScaledWindow : public WindowTest {
                  QPoint(Edge(logical.right() + 1) - 1, Edge(logical.bottom() + 1) - 1));
   }
 
-  qreal Ratio = 1;  // the picture's
+  // The picture's, as the tick thread holds it.
+  qreal Ratio = 1;
+  QSize Logical;
+  bool GlyphCacheActive = false;
 };
 
 TEST_F(ScaledWindow, ThePictureIsHeldAtTheScreensRatioAndDrawnInLogicalPixels) {
   EXPECT_DOUBLE_EQ(Window->devicePixelRatioF(), ScaleFactor());
   EXPECT_DOUBLE_EQ(Ratio, std::max<qreal>(ScaleFactor(), 1));
   EXPECT_EQ(Window->size(), QSize(ClientW, ClientH));
-  EXPECT_EQ(Window->Surface().ClientWidth(), ClientW);
-  EXPECT_EQ(Window->Surface().ClientHeight(), ClientH);
+  EXPECT_EQ(Logical, QSize(ClientW, ClientH));
   EXPECT_EQ(Picture().size(), QSize(static_cast<int>(std::ceil(ClientW * Ratio - 0.5)),
                                     static_cast<int>(std::ceil(ClientH * Ratio - 0.5))));
   // Every coordinate the display works out is the one it has at scale 1.
-  EXPECT_EQ(Window->Sim().Display.ChartBaseY, ClientH - 140);
-  EXPECT_EQ(Window->Surface().GlyphCacheActive(), Ratio == 1);
+  EXPECT_EQ(Window->Snapshot().Display.ChartBaseY, ClientH - 140);
+  EXPECT_EQ(GlyphCacheActive, Ratio == 1);
 }
 
 TEST_F(ScaledWindow, TheFrameIsAtItsLogicalPlaceInDevicePixels) {
@@ -86,20 +92,21 @@ TEST_F(ScaledWindow, TheFrameIsAtItsLogicalPlaceInDevicePixels) {
 
   // The marker is one logical pixel wide: every device column of it is red, none beside it.
   const QRect Marker = Device(QRect(581, MidY - 70, 1, 30));
+  const QImage Shot = Picture();
   for (int y = Marker.top(); y <= Marker.bottom(); ++y) {
     for (int x = Marker.left(); x <= Marker.right(); ++x)
-      ASSERT_EQ(Picture().pixel(x, y), Rgb(Colours::Red)) << x << "," << y;
-    ASSERT_EQ(Picture().pixel(Marker.right() + 1, y), Rgb(Colours::BackgroundGrey)) << y;
+      ASSERT_EQ(Shot.pixel(x, y), Rgb(Colours::Red)) << x << "," << y;
+    ASSERT_EQ(Shot.pixel(Marker.right() + 1, y), Rgb(Colours::BackgroundGrey)) << y;
   }
 }
 
 TEST_F(ScaledWindow, LabelsAreTheFontAtTheDeviceResolution) {
   QSlider* PosGain = Window->SliderControl(Slider::pgain);
   const QPoint Label(PosGain->x(), PosGain->y() + 20);
-  const std::string Text = "Pos Gain = " + FormatFixed(0.4, 5, 2, Window->Sim().DecimalSeparator);
+  const std::string Text = "Pos Gain = " + FormatFixed(0.4, 5, 2, Window->Snapshot().DecimalSeparator);
   // The same label drawn alone by a canvas at this ratio, at the same place: device pixels
   // depend on where a text falls at a fractional ratio.
-  const QFont& Font = Window->Surface().Font();
+  const QFont Font = Window->font();
   const QFontMetrics Metrics(Font);
   const QSize Cell(Metrics.horizontalAdvance(QString::fromStdString(Text)), Metrics.height());
   RasterCanvas Alone(QSize(Label.x() + Cell.width(), Label.y() + Cell.height()), Font, Ratio);

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "PlainControlPanel.h"
@@ -19,13 +21,14 @@ using Clock = std::chrono::steady_clock;
 constexpr auto RealTimePeriod = std::chrono::nanoseconds(1'000'000'000 / 340);
 
 TEST_F(WindowTest, FirstTickResetsTheSweepBeforeItsStep) {
+  // Written on the tick thread, read once it has ended.
   std::optional<ModelState> AfterFirst;
   std::optional<DisplayState> DisplayAfterFirst;
-  Window->TickObserver = [&](Clock::time_point) {
+  Window->SetTickObserver([&](Clock::time_point, const Simulation& sim) {
     if (AfterFirst) return;
-    AfterFirst = Window->Sim().Model;
-    DisplayAfterFirst = Window->Sim().Display;
-  };
+    AfterFirst = sim.Model;
+    DisplayAfterFirst = sim.Display;
+  });
   ShowAndTick();
   Window.reset();
   ASSERT_TRUE(AfterFirst);
@@ -57,20 +60,43 @@ TEST_F(WindowTest, FirstTickResetsTheSweepBeforeItsStep) {
   EXPECT_EQ(DisplayAfterFirst->ChartBaseY, ClientH - 140);
 }
 
-// Tick start times of the next `count` ticks.
-std::vector<Clock::time_point> RecordStarts(TFQuenlith& window, std::size_t count) {
+// Tick start times as the tick thread reports them.
+class StartLog {
+ public:
+  explicit StartLog(TFQuenlith& window, std::function<void(std::size_t seen)> also = nullptr) : Window(window) {
+    Window.SetTickObserver([this, also](Clock::time_point start, const Simulation&) {
+      std::size_t Seen = 0;
+      {
+        const std::lock_guard<std::mutex> Held(Lock);
+        Starts.push_back(start);
+        Seen = Starts.size();
+      }
+      if (also) also(Seen);
+    });
+  }
+  ~StartLog() { Window.SetTickObserver(nullptr); }
+
+  std::size_t Size() const {
+    const std::lock_guard<std::mutex> Held(Lock);
+    return Starts.size();
+  }
+  // The first `count`, once that many have come.
+  std::vector<Clock::time_point> First(std::size_t count) {
+    WaitUntil([&] { return Size() >= count; }, 10000);
+    const std::lock_guard<std::mutex> Held(Lock);
+    return std::vector<Clock::time_point>(Starts.begin(), Starts.begin() + static_cast<std::ptrdiff_t>(
+                                                                               std::min(count, Starts.size())));
+  }
+
+ private:
+  TFQuenlith& Window;
+  mutable std::mutex Lock;
   std::vector<Clock::time_point> Starts;
-  window.TickObserver = [&](Clock::time_point start) {
-    if (Starts.size() < count) Starts.push_back(start);
-  };
-  WaitUntil([&] { return Starts.size() >= count; }, 10000);
-  window.TickObserver = nullptr;
-  return Starts;
-}
+};
 
 TEST_F(WindowTest, RealTimeTicksStartAtLeastOnePeriodApart) {
   ShowAndTick();
-  const std::vector<Clock::time_point> Starts = RecordStarts(*Window, 341);
+  const std::vector<Clock::time_point> Starts = StartLog(*Window).First(341);
   ASSERT_EQ(Starts.size(), 341u);
   Clock::duration Shortest = Clock::duration::max();
   for (std::size_t i = 1; i < Starts.size(); ++i) Shortest = std::min(Shortest, Starts[i] - Starts[i - 1]);
@@ -91,27 +117,33 @@ TEST_F(WindowTest, RealTimeTicksStartAtLeastOnePeriodApart) {
 TEST_F(WindowTest, ModeIsReadAtTheStartOfEachTick) {
   ShowAndTick();
   std::vector<Clock::time_point> Starts;
-  // Switching during a real-time tick's wait leaves that wait as it was.
-  Window->TickObserver = [&](Clock::time_point start) {
-    Starts.push_back(start);
-    if (Starts.size() == 1) Window->Button1Click();
-  };
-  ASSERT_TRUE(WaitUntil([&] { return Starts.size() >= 200; }));
-  Window->TickObserver = nullptr;
-  EXPECT_GE(Starts[1] - Starts[0], RealTimePeriod);
-  const auto FastSpan = Starts[199] - Starts[1];
-  EXPECT_LT(FastSpan, 198 * RealTimePeriod / 4);
+  Clock::time_point PressedAt;
+  {
+    StartLog Log(*Window);
+    // A press during a real-time tick's wait leaves that wait as it was.
+    ASSERT_TRUE(WaitUntil([&] { return Log.Size() >= 1; }));
+    PressedAt = Clock::now();
+    Window->Button1Click();
+    Starts = Log.First(200);
+  }
+  ASSERT_EQ(Starts.size(), 200u);
+  std::size_t Pressed = 0;
+  while (Pressed + 1 < Starts.size() && Starts[Pressed + 1] < PressedAt) ++Pressed;
+  // Every tick that started before the press kept real time's share, the one waiting then too.
+  for (std::size_t i = 0; i <= Pressed; ++i) EXPECT_GE(Starts[i + 1] - Starts[i], RealTimePeriod) << i;
+  // The ticks after it run back to back.
+  ASSERT_LT(Pressed + 100, Starts.size()) << "the press took effect only after 100 ticks";
+  const auto FastSpan = Starts[Pressed + 100] - Starts[Pressed + 1];
+  EXPECT_LT(FastSpan, 99 * RealTimePeriod / 4);
 }
 
 TEST_F(WindowTest, SlowTickDelaysTheNextWithoutCatchingUp) {
   ShowAndTick();
-  std::vector<Clock::time_point> Starts;
-  Window->TickObserver = [&](Clock::time_point start) {
-    Starts.push_back(start);
-    if (Starts.size() == 2) QThread::msleep(20);  // a tick that overruns its share
-  };
-  ASSERT_TRUE(WaitUntil([&] { return Starts.size() >= 12; }));
-  Window->TickObserver = nullptr;
+  // A tick that overruns its share: the observer runs within the tick's turn.
+  const std::vector<Clock::time_point> Starts = StartLog(*Window, [](std::size_t seen) {
+                                                  if (seen == 2) QThread::msleep(20);
+                                                }).First(12);
+  ASSERT_EQ(Starts.size(), 12u);
   EXPECT_GE(Starts[2] - Starts[1], std::chrono::milliseconds(20));
   // The ticks after it keep their own pace: no burst to make up for the lost time.
   for (std::size_t i = 3; i < Starts.size(); ++i) EXPECT_GE(Starts[i] - Starts[i - 1], RealTimePeriod) << i;
@@ -124,7 +156,7 @@ TEST_F(WindowTest, RepaintsAreThrottledAndDecoupledFromTicks) {
   const long TicksBefore = Window->Stats().Ticks;
   Pump(1000);
   const long Ticks = Window->Stats().Ticks - TicksBefore;
-  std::printf("%d repaints for %ld ticks in 1 s\n", Counter.Paints, Ticks);
+  std::printf("%d repaints for %ld ticks in 1 s\n", Counter.Paints.load(), Ticks);
   EXPECT_GT(Ticks, 2000);
   EXPECT_GE(Counter.Paints, 10);
   EXPECT_LE(Counter.Paints, 70);
@@ -142,7 +174,7 @@ TEST_F(WindowTest, RepaintsOfThePictureLeaveTheTrackBarsAlone) {
   const long TicksBefore = Window->Stats().Ticks;
   Pump(500);
   // Several sweeps, each reset painted.
-  EXPECT_GT(Window->Stats().Ticks - TicksBefore, 3L * ClientW * Window->Sim().Display.TicksPerPixel);
+  EXPECT_GT(Window->Stats().Ticks - TicksBefore, 3L * ClientW * Window->Snapshot().Display.TicksPerPixel);
   EXPECT_GE(Screen.Paints, 10);
   for (const auto& Track : Tracks) EXPECT_EQ(Track->Paints, 0);
 }
@@ -177,7 +209,7 @@ TEST_F(WindowTest, FastTimeRunsBackToBackAndStillHandlesInput) {
 
 TEST_F(WindowTest, FastTimeSweepIsNotPacedToRealTime) {
   ShowAndTick();
-  const long SweepTicks = static_cast<long>(ClientW) * Window->Sim().Display.TicksPerPixel;
+  const long SweepTicks = static_cast<long>(ClientW) * Window->Snapshot().Display.TicksPerPixel;
   Window->Button1Click();
   const long Start = Window->Stats().Ticks;
   const Clock::time_point Begin = Clock::now();

@@ -1,6 +1,5 @@
 #pragma once
-// A fresh main window per test, with the program-wide records reset first, shown offscreen at
-// a known client size.
+// A fresh main window per test, shown offscreen at a known client size.
 #include <QFontMetrics>
 #include <QImage>
 #include <QLocale>
@@ -9,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,12 +44,12 @@ inline constexpr int ClientW = 800;
 inline constexpr int ClientH = 600;
 inline constexpr int MidY = ClientH / 2;
 
-// Counts the paint events a widget receives while it lives.
+// Counts the paint events a widget receives while it lives; readable on the tick thread too.
 class PaintCounter : public QObject {
  public:
   explicit PaintCounter(QWidget& widget) : Widget(widget) { Widget.installEventFilter(this); }
   ~PaintCounter() override { Widget.removeEventFilter(this); }
-  int Paints = 0;
+  std::atomic<int> Paints{0};
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
@@ -58,6 +59,27 @@ class PaintCounter : public QObject {
 
  private:
   QWidget& Widget;
+};
+
+// Holds the tick thread between two ticks while it lives: no tick runs and nothing is
+// published, so the frame stays as it is while the GUI thread acts on it.
+class TickFreeze {
+ public:
+  explicit TickFreeze(TFQuenlith& window) {
+    std::promise<void> Holding;
+    std::future<void> Held = Holding.get_future();
+    window.PostToTickThread([&Holding, Until = Release.get_future().share()](Simulation&, RasterCanvas&) {
+      Holding.set_value();
+      Until.wait();
+    });
+    Held.wait();
+  }
+  ~TickFreeze() { Release.set_value(); }
+  TickFreeze(const TickFreeze&) = delete;
+  TickFreeze& operator=(const TickFreeze&) = delete;
+
+ private:
+  std::promise<void> Release;
 };
 
 class WindowTest : public ::testing::Test {
@@ -74,11 +96,29 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return Window->Stats().Ticks >= ticks; }));
   }
 
-  const QImage& Picture() { return Window->Surface().Picture(); }
+  // The picture as the ticks have drawn it, after everything handed to them so far.
+  QImage Picture() { return Window->DrawnPicture(); }
+  // The client size the ticks draw for.
+  QSize CanvasSize() {
+    QSize Size;
+    Window->OnTickThread(
+        [&Size](Simulation&, RasterCanvas& canvas) { Size = QSize(canvas.ClientWidth(), canvas.ClientHeight()); });
+    return Size;
+  }
+  // Sets the canvas's colours on the tick thread, as an earlier drawing would have left them.
+  void SetColours(Colour font, Colour brush) {
+    Window->OnTickThread([font, brush](Simulation&, RasterCanvas& canvas) {
+      canvas.SetFontColour(font);
+      canvas.SetBrushColour(brush);
+    });
+  }
+  void SetBrush(Colour brush) {
+    Window->OnTickThread([brush](Simulation&, RasterCanvas& canvas) { canvas.SetBrushColour(brush); });
+  }
 
   // The text as the window's canvas draws it, cell only.
   QImage Rendered(std::string_view text, Colour font, Colour brush) {
-    const QFont& Font = Window->Surface().Font();
+    const QFont Font = Window->font();
     const QString Text = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     const QFontMetrics Metrics(Font);
     RasterCanvas Scratch(QSize(Metrics.horizontalAdvance(Text), Metrics.height()), Font);

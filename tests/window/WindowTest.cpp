@@ -82,22 +82,22 @@ TEST_F(WindowTest, NothingRunsOrDrawsBeforeTheFirstPaint) {
   Pump(50);
   EXPECT_EQ(Window->Stats().Ticks, 0);
   EXPECT_EQ(Window->Stats().HandlerCalls, 0);
-  EXPECT_EQ(Window->Sim().Model.PosGain, 0.0);
-  EXPECT_TRUE(Window->Sim().RunControl.SweepResetPending);
-  EXPECT_TRUE(Window->Sim().RunControl.RealTimeMode);
-  EXPECT_EQ(Window->Sim().RunControl.PerfFrequency, 1'000'000'000);
+  EXPECT_EQ(Window->Snapshot().Model.PosGain, 0.0);
+  EXPECT_TRUE(Window->Snapshot().RunControl.SweepResetPending);
+  EXPECT_TRUE(Window->Snapshot().RunControl.RealTimeMode);
+  EXPECT_EQ(Window->Snapshot().RunControl.PerfFrequency, 1'000'000'000);
   QImage Black(Picture().size(), QImage::Format_RGB32);
   Black.fill(Qt::black);
   EXPECT_EQ(Picture(), Black);
 
   // The first tick comes only after the window has been painted once.
   PaintCounter Counter(*Window);
-  int PaintsBeforeFirstTick = -1;
-  Window->TickObserver = [&](TFQuenlith::Clock::time_point) {
-    if (PaintsBeforeFirstTick < 0) PaintsBeforeFirstTick = Counter.Paints;
-  };
+  std::atomic<int> PaintsBeforeFirstTick{-1};
+  Window->SetTickObserver([&](TFQuenlith::Clock::time_point, const Simulation&) {
+    if (PaintsBeforeFirstTick < 0) PaintsBeforeFirstTick = Counter.Paints.load();
+  });
   ShowAndTick(20);
-  Window->TickObserver = nullptr;
+  Window->SetTickObserver(nullptr);
   EXPECT_GE(PaintsBeforeFirstTick, 1);
   EXPECT_EQ(Window->Stats().HandlerCalls, 0);
 }
@@ -108,8 +108,8 @@ TEST_F(WindowTest, MaximisedFillsTheAvailableScreen) {
   ASSERT_TRUE(WaitUntil([&] { return Window->Stats().Ticks >= 1; }));
   EXPECT_EQ(Window->frameGeometry(), Window->screen()->availableGeometry());
   // The first sweep reset already used the full client size.
-  EXPECT_EQ(Window->Sim().Display.ChartBaseY, Window->height() - 140);
-  EXPECT_EQ(Window->Surface().ClientWidth(), Window->width());
+  EXPECT_EQ(Window->Snapshot().Display.ChartBaseY, Window->height() - 140);
+  EXPECT_EQ(CanvasSize().width(), Window->width());
 }
 
 // One key press on each slider: its parameter, and its label in the colours then current.
@@ -143,13 +143,12 @@ TEST_F(WindowTest, KeyPressOnEachSliderWritesItsParameterAndLabel) {
     QSlider* Track = Window->SliderControl(c.Id);
     Track->setFocus();
     // The handler sets no colour of its own.
-    Window->Surface().SetFontColour(c.Font);
-    Window->Surface().SetBrushColour(c.Brush);
+    SetColours(c.Font, c.Brush);
     const long Before = Window->Stats().HandlerCalls;
     QTest::keyClick(Track, c.Key);
     EXPECT_EQ(Window->Stats().HandlerCalls, Before + 1);
     EXPECT_EQ(Track->value(), c.Position);
-    EXPECT_DOUBLE_EQ(Window->Sim().Model.*c.Parameter, c.Value);
+    EXPECT_DOUBLE_EQ(Window->Snapshot().Model.*c.Parameter, c.Value);
     EXPECT_TRUE(Shows(Rendered(WithRunsPoint(c.Label), c.Font, c.Brush), Track->x(), Track->y() + 20));
   }
 }
@@ -161,7 +160,7 @@ TEST_F(WindowTest, ShorterHandlerLabelLeavesTheTailOfTheResetLabel) {
   const QImage Reset = Rendered(WithRunsPoint("Car Mass = 2000.00 Kg"), Colours::Black, Colours::BackgroundGrey);
   ASSERT_TRUE(Shows(Reset, Label.x(), Label.y()));
 
-  Window->Surface().SetBrushColour(Colours::White);
+  SetBrush(Colours::White);
   QTest::keyClick(Cmass, Qt::Key_End);
   const QImage New = Rendered(WithRunsPoint("Car Mass = 5000.00"), Colours::Black, Colours::White);
   EXPECT_TRUE(Shows(New, Label.x(), Label.y()));
@@ -172,7 +171,7 @@ TEST_F(WindowTest, ShorterHandlerLabelLeavesTheTailOfTheResetLabel) {
 TEST_F(WindowTest, SetPosBandCutsTheRoadViewButNotTheMarker) {
   ShowAndTick();
   QSlider* SetPos = Window->SliderControl(Slider::SetPos);
-  Window->Surface().SetBrushColour(Colours::Black);
+  SetBrush(Colours::Black);
   QTest::keyClick(SetPos, Qt::Key_Right);
 
   const QImage& P = Picture();
@@ -234,7 +233,7 @@ TEST_F(WindowTest, EveryScrollNotificationRunsTheHandler) {
     const long Before = Window->Stats().HandlerCalls;
     c.Input();
     EXPECT_EQ(Window->Stats().HandlerCalls - Before, c.Calls);
-    EXPECT_DOUBLE_EQ(Window->Sim().Model.PosGain, Track->sliderPosition() / 1000.0);
+    EXPECT_DOUBLE_EQ(Window->Snapshot().Model.PosGain, Track->sliderPosition() / 1000.0);
   }
 }
 
@@ -242,10 +241,10 @@ TEST_F(WindowTest, ButtonTogglesTheModeAndNamesTheNextOne) {
   ShowAndTick();
   QPushButton* Button = Window->Button1();
   QTest::mouseClick(Button, Qt::LeftButton);
-  EXPECT_FALSE(Window->Sim().RunControl.RealTimeMode);
+  EXPECT_FALSE(Window->Snapshot().RunControl.RealTimeMode);
   EXPECT_EQ(Button->text(), QStringLiteral("Change to Real Time"));
   QTest::mouseClick(Button, Qt::LeftButton);
-  EXPECT_TRUE(Window->Sim().RunControl.RealTimeMode);
+  EXPECT_TRUE(Window->Snapshot().RunControl.RealTimeMode);
   EXPECT_EQ(Button->text(), QStringLiteral("Change to Fast Time"));
 }
 
@@ -329,7 +328,7 @@ TEST_F(WindowTest, ResizeKeepsThePictureAndTheCanvasFollows) {
   const QImage Before = Picture().copy();
   Window->resize(ClientW + 40, ClientH);
   ASSERT_TRUE(WaitUntil([&] { return Picture().width() == ClientW + 40; }));
-  EXPECT_EQ(Window->Surface().ClientWidth(), ClientW + 40);
+  EXPECT_EQ(CanvasSize().width(), ClientW + 40);
   // Upper rows are not drawn by the ticks; the new strip is black.
   const QRect Old(0, 120, ClientW, 60);
   EXPECT_EQ(Picture().copy(Old), Before.copy(Old));

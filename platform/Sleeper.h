@@ -1,0 +1,49 @@
+#pragma once
+// Puts a thread to sleep until a steady-clock instant, or until another thread pokes it. On
+// Linux a timerfd and an eventfd polled together wake the sleeper within microseconds of the
+// instant; elsewhere, or where the kernel refuses them, a condition variable's timed wait
+// stands in. No Qt: the tick thread sleeps here, outside any event loop.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace quenlith {
+
+class Sleeper {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class Woken { Due, Poked };
+
+  Sleeper();
+  ~Sleeper();
+  Sleeper(const Sleeper&) = delete;
+  Sleeper& operator=(const Sleeper&) = delete;
+
+  // Returns Due once `at` has come, or Poked as soon as a poke has come since the last Poked:
+  // a poke made before the sleep ends it at once, so none is lost.
+  Woken SleepUntil(Clock::time_point at);
+  // The same with no instant: sleeps until poked.
+  void SleepUntilPoked();
+  // Any thread, any time.
+  void Poke();
+
+  // Whether a wake-up at the instant comes within microseconds of it; the stand-in's lateness
+  // is the scheduler's and its own, nothing a lead could learn from.
+  bool Fine() const { return TimerFd >= 0; }
+
+  // The kernel may defer a sleeper's wake-up by the thread's timer slack (50 us by default) to
+  // batch it with others; a thread that paces wants the instant it asked for. Calling thread
+  // only.
+  static void WantExactWakeUps();
+
+ private:
+  Woken Wait(const Clock::time_point* at);
+
+  int TimerFd = -1;
+  int PokeFd = -1;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool PokePending = false;
+};
+
+}  // namespace quenlith
