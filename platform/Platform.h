@@ -1,8 +1,10 @@
 #pragma once
 // The platform seams the window stands on, each behind its own header here: termination
-// signals, the tick thread's sleep, the session-bus probe, the window-manager check, Qt behaviour
-// probes, start-up checks and failures, and how the program's life ends.
+// signals, the tick thread's sleep, the session-bus probe, the window-manager check, Qt
+// behaviour probes, start-up checks and failures, how the program's life ends, and how its
+// pictures reach an X server.
 #include "Lifetime.h"
+#include "PictureTransfer.h"
 #include "QtBehaviour.h"
 #include "QtText.h"
 #include "SessionBusProbe.h"

@@ -42,6 +42,7 @@ extern "C" __attribute__((visibility("default"))) int quenlith_start_window(int,
   if (const auto ExitCode = quenlith::CheckDescriptors()) return *ExitCode;
   quenlith::ExitCleanlyWithoutDisplay();
   quenlith::KeepOffADeafSessionBus();
+  quenlith::SendPicturesThroughTheConnection();
   QApplication Application(QtArgc, argv);
   // Before the held messages go out: once they show, a termination signal ends the loop.
   quenlith::QuitOnTerminationSignals();

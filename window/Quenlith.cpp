@@ -215,6 +215,9 @@ void TFQuenlith::paintEvent(QPaintEvent* event) {
       // The image's pixels are device pixels; at the screen's ratio one lands on each.
       const qreal Ratio = frame.Ratio;
       for (const QRect& Rect : event->region()) {
+        // Each rectangle its own clip: unclipped, the painter takes the drawing for a large one
+        // and spreads it over Qt's pool of threads, waking each of them every repaint.
+        Painter.setClipRect(Rect);
         const QRect Part = Rect & Held;
         Painter.drawImage(QRectF(Part), frame.Picture,
                           QRectF(Part.x() * Ratio, Part.y() * Ratio, Part.width() * Ratio, Part.height() * Ratio));
