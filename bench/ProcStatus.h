@@ -1,6 +1,7 @@
 #pragma once
 // One field of /proc/PID/status, in kB: VmHWM (peak resident) and VmRSS (resident now); and the
 // CPU time a process has used, from /proc/PID/stat.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -44,6 +45,19 @@ inline double ProcessCpuSeconds(long pid) {
   // After the name: state, then ten fields, then utime and stime (fields 14 and 15).
   if (std::sscanf(end + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) return NAN;
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Context switches so far, voluntary (the thread slept: a wake-up follows) and involuntary (it was
+// preempted), of every thread the process has had (RUSAGE_SELF) or of the calling one
+// (RUSAGE_THREAD).
+struct Switches {
+  long Voluntary = 0, Involuntary = 0;
+  long All() const { return Voluntary + Involuntary; }
+};
+inline Switches SwitchesSoFar(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
 }  // namespace quenlith::bench

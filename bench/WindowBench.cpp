@@ -2,42 +2,47 @@
 // or wayland): fast time with its repaints and key input, real-time pacing and its CPU, and the
 // memory of a long fast-time run. Every figure is taken from the window's own tick observer.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QAbstractSlider>
+#include <QAction>
+#include <QApplication>
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileDialog>
-#include <QTemporaryDir>
-#include <QWindow>
-#include <QAction>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <pthread.h>
-#include <time.h>
-#include <unistd.h>
-
 #include "Display.h"
 #include "Figures.h"
+#include "FloorPacer.h"
 #include "Model.h"
 #include "ProcStatus.h"
 #include "Quenlith.h"
 #include "TickMix.h"
+#include "TickTap.h"
 
 namespace quenlith::bench {
 namespace {
@@ -122,10 +127,8 @@ struct SweepEnd {
 // Follows the window's ticks, and runs the event loop until something holds after a tick.
 class Driver {
  public:
-  Driver(TFQuenlith& window, PaintCounter& paints) : Window(window), Paints(paints) {
-    Window.SetTickObserver([this](Clock::time_point start, const Simulation& sim) { OnTick(start, sim); });
-  }
-  ~Driver() { Window.SetTickObserver(nullptr); }
+  Driver(TFQuenlith& window, PaintCounter& paints)
+      : Paints(paints), Tap(window, [this](const TickSeen& seen) { OnTick(seen); }) {}
 
   // False when `limit` passed first.
   bool Until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -167,6 +170,9 @@ class Driver {
     return gaps;
   }
 
+  // Ticks since the driver was made; any thread.
+  long Ticks() const { return Tap.Ticks(); }
+
   std::vector<SweepEnd> Ends;  // after each tick that ended a sweep
   bool RecordStarts = false;
   std::vector<Clock::time_point> Starts;
@@ -193,7 +199,8 @@ class Driver {
   }
 
  private:
-  void OnTick(Clock::time_point start, const Simulation& sim) {
+  void OnTick(const TickSeen& seen) {
+    const Clock::time_point start = seen.Start;
     Recent[RecentCount++ & (Recent.size() - 1)] = start;
     if (Paints.Unfollowed) {
       Paints.Unfollowed = false;
@@ -201,21 +208,21 @@ class Driver {
         Paints.HoldMs.push_back(1e3 * Seconds(start - Paints.Starts.back()));
     }
     if (RecordStarts) Starts.push_back(start);
-    if (sim.Display.TickCount == 0) Ends.push_back({Clock::now(), Window.Stats().Ticks, Paints.Paints});
+    if (seen.SweepEnded) Ends.push_back({seen.Start, seen.Ticks, Paints.Paints});
     if (Check) Check();
   }
 
-  TFQuenlith& Window;
   PaintCounter& Paints;
   std::function<void()> Check;
   std::vector<Clock::time_point> Recent = std::vector<Clock::time_point>(1 << 16);  // a power of 2
   std::uint64_t RecentCount = 0;
+  TickTap Tap;  // last: fitted once the rest is ready, taken off first
 };
 
 bool ShowAndTick(TFQuenlith& window, Driver& driver, benchmark::State& state) {
   window.show();
   // The first tick waits for the first paint.
-  if (driver.Until([&] { return window.Stats().Ticks >= 1; }, 20s)) return true;
+  if (driver.Until([&] { return driver.Ticks() >= 1; }, 20s)) return true;
   state.SkipWithError("the window never ticked");
   return false;
 }
@@ -223,9 +230,9 @@ bool ShowAndTick(TFQuenlith& window, Driver& driver, benchmark::State& state) {
 struct KeyDelays {
   std::vector<double> Ms;
   int Lost = 0;
-  int Slow = 0;             // over 2 ms
-  int SlowAfterPaint = 0;   // of which a paint event came while the key waited
-  int SlowPost = 0;         // of which postEvent itself took over 0.5 ms (the poster was held up)
+  int Slow = 0;            // over 2 ms
+  int SlowAfterPaint = 0;  // of which a paint event came while the key waited
+  int SlowPost = 0;        // of which postEvent itself took over 0.5 ms (the poster was held up)
   // Within the slowest key's wait, when over 2 ms (Driver::TicksBetween).
   double WorstMs = 0, WorstIdleMs = 0, WorstRunMs = 0;
   // The main thread's CPU time during the slowest key's wait: near the wait itself, it was
@@ -390,48 +397,93 @@ void BM_FastTimeWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_FastTimeWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// Real time for 10 s, after 1 s of settling: the tick rate, the start-to-start gaps and the
-// whole process's CPU time (every thread) as a share of one core; and the display server's,
-// whose process QUENLITH_BENCH_SERVER_PID names, over the same 10 s.
+// Real time beside its floor, taking turns in one process: QUENLITH_BENCH_REAL_TIME_ROUNDS
+// rounds (3), each a fresh window shown, 1 s of settling and QUENLITH_BENCH_REAL_TIME_SECONDS
+// (10) measured, the window closed, then floor_pacer for as long (1 s of settling, the same
+// span measured) with no window in the process. Of the window: the tick rate, the start-to-start
+// gaps, the whole process's CPU time and wake-ups (every thread: its context switches, voluntary
+// and not), the repaints; of the display server QUENLITH_BENCH_SERVER_PID names, its CPU. The
+// counters are the medians of the rounds (gap quantiles over all rounds' gaps).
 void BM_RealTime(benchmark::State& state) {
   const long serverPid = qEnvironmentVariableIntValue("QUENLITH_BENCH_SERVER_PID");
-  FreshWindow fresh;
-  TFQuenlith& window = fresh.Window;
-  PaintCounter paints(window);
-  Driver driver(window, paints);
-  if (!ShowAndTick(window, driver, state)) return;
-  driver.For(1000ms);
+  const int rounds = std::max(1, qEnvironmentVariableIsSet("QUENLITH_BENCH_REAL_TIME_ROUNDS")
+                                     ? qEnvironmentVariableIntValue("QUENLITH_BENCH_REAL_TIME_ROUNDS")
+                                     : 3);
+  const int spanMs = std::max(1000, qEnvironmentVariableIsSet("QUENLITH_BENCH_REAL_TIME_SECONDS")
+                                        ? 1000 * qEnvironmentVariableIntValue("QUENLITH_BENCH_REAL_TIME_SECONDS")
+                                        : 10000);
   for (auto _ : state) {
-    driver.RecordFromNow();
-    const long ticksBefore = window.Stats().Ticks;
-    const long paintsBefore = paints.Paints;
-    const long otherBufferBefore = paints.IntoAnotherBuffer;
-    const double serverBefore = serverPid > 0 ? ProcessCpuSeconds(serverPid) : NAN;
-    const double cpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    const Clock::time_point wallBefore = Clock::now();
-    driver.For(10000ms);
-    const Clock::time_point wallAfter = Clock::now();
-    const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
-    const double server = serverPid > 0 ? ProcessCpuSeconds(serverPid) - serverBefore : NAN;
-    driver.RecordStarts = false;
-    const double wall = Seconds(wallAfter - wallBefore);
-    state.SetIterationTime(wall);
+    std::map<std::string, std::vector<double>> program, floor;
+    std::vector<double> gapsUs;
+    double wallAll = 0;
+    for (int round = 0; round < rounds; ++round) {
+      {
+        FreshWindow fresh;
+        TFQuenlith& window = fresh.Window;
+        PaintCounter paints(window);
+        Driver driver(window, paints);
+        if (!ShowAndTick(window, driver, state)) return;
+        driver.For(1000ms);
+        driver.RecordFromNow();
+        const long ticksBefore = driver.Ticks();
+        const long paintsBefore = paints.Paints;
+        const long otherBufferBefore = paints.IntoAnotherBuffer;
+        const double serverBefore = serverPid > 0 ? ProcessCpuSeconds(serverPid) : NAN;
+        const Switches switchesBefore = SwitchesSoFar(RUSAGE_SELF);
+        const Switches guiBefore = SwitchesSoFar(RUSAGE_THREAD);
+        const double cpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const Clock::time_point wallBefore = Clock::now();
+        driver.For(std::chrono::milliseconds(spanMs));
+        const Clock::time_point wallAfter = Clock::now();
+        const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+        const Switches switchesAfter = SwitchesSoFar(RUSAGE_SELF);
+        const Switches guiAfter = SwitchesSoFar(RUSAGE_THREAD);
+        const double server = serverPid > 0 ? ProcessCpuSeconds(serverPid) - serverBefore : NAN;
+        driver.RecordStarts = false;
+        const double wall = Seconds(wallAfter - wallBefore);
+        wallAll += wall;
 
-    const std::vector<double> gapsUs = driver.GapsUs();
-    const auto early = std::count_if(gapsUs.begin(), gapsUs.end(), [](double g) { return g < RealTimePeriodUs; });
-    state.counters["ticks_per_s"] = static_cast<double>(window.Stats().Ticks - ticksBefore) / wall;
-    state.counters["cpu_pct"] = 100 * cpu / wall;
-    state.counters["paints_per_s"] = static_cast<double>(paints.Paints - paintsBefore) / wall;
-    state.counters["other_buffer_per_s"] = static_cast<double>(paints.IntoAnotherBuffer - otherBufferBefore) / wall;
-    state.counters["server_cpu_pct"] = 100 * server / wall;
+        const std::vector<double> gaps = driver.GapsUs();
+        gapsUs.insert(gapsUs.end(), gaps.begin(), gaps.end());
+        const auto add = [&](const char* name, double value) { program[name].push_back(value); };
+        add("ticks_per_s", static_cast<double>(driver.Ticks() - ticksBefore) / wall);
+        add("cpu_pct", 100 * cpu / wall);
+        add("wakeups_per_s", static_cast<double>(switchesAfter.All() - switchesBefore.All()) / wall);
+        add("involuntary_per_s", static_cast<double>(switchesAfter.Involuntary - switchesBefore.Involuntary) / wall);
+        add("gui_thread_wakeups_per_s", static_cast<double>(guiAfter.All() - guiBefore.All()) / wall);
+        add("paints_per_s", static_cast<double>(paints.Paints - paintsBefore) / wall);
+        add("other_buffer_per_s", static_cast<double>(paints.IntoAnotherBuffer - otherBufferBefore) / wall);
+        add("server_cpu_pct", 100 * server / wall);
+        add("late_1ms", LateGaps(gaps));
+        add("short_gaps", static_cast<double>(
+                              std::count_if(gaps.begin(), gaps.end(), [](double g) { return g < RealTimePeriodUs; })));
+      }
+      // The floor, with no window left in this process.
+      const FloorRun run = RunFloor(spanMs / 1000.0, 1.0);
+      if (!run.Ran) {
+        state.SkipWithError("floor_pacer did not run");
+        return;
+      }
+      for (const char* name :
+           {"ticks_per_s", "cpu_pct", "wakeups_per_s", "involuntary_per_s", "late_1ms", "late_max_us", "lead_us"})
+        floor[name].push_back(run[name]);
+    }
+    state.SetIterationTime(wallAll / rounds);
+    state.counters["rounds"] = rounds;
+    state.counters["span_s"] = spanMs / 1000.0;
+    for (const auto& [name, values] : program) state.counters[name] = Quantile(values, 0.5);
+    for (const auto& [name, values] : floor) state.counters["floor_" + name] = Quantile(values, 0.5);
+    // The spread of the two that are compared most.
+    state.counters["cpu_pct_min"] = Quantile(program["cpu_pct"], 0);
+    state.counters["cpu_pct_max"] = Quantile(program["cpu_pct"], 1);
+    state.counters["floor_cpu_pct_min"] = Quantile(floor["cpu_pct"], 0);
+    state.counters["floor_cpu_pct_max"] = Quantile(floor["cpu_pct"], 1);
     state.counters["gaps"] = static_cast<double>(gapsUs.size());
     state.counters["gap_min_us"] = Quantile(gapsUs, 0);
     state.counters["gap_p1_us"] = Quantile(gapsUs, 0.01);
     state.counters["gap_median_us"] = Quantile(gapsUs, 0.5);
     state.counters["gap_p99_us"] = Quantile(gapsUs, 0.99);
     state.counters["gap_max_us"] = Quantile(gapsUs, 1.0);
-    state.counters["gaps_over_1ms_late"] = LateGaps(gapsUs);
-    state.counters["gaps_short"] = static_cast<double>(early);
   }
 }
 BENCHMARK(BM_RealTime)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
@@ -462,7 +514,7 @@ void BM_RealTimeKeeping(benchmark::State& state) {
   QAction* const actions[] = {keep.CopyPicture(), keep.SavePicture(), keep.ExportSweepData()};
   for (auto _ : state) {
     driver.RecordFromNow();
-    const long ticksBefore = window.Stats().Ticks;
+    const long ticksBefore = driver.Ticks();
     const Clock::time_point wallBefore = Clock::now();
     int pressed = 0;
     QTimer presses;
@@ -507,9 +559,8 @@ void BM_RealTimeKeeping(benchmark::State& state) {
     const std::vector<double> gapsUs = driver.GapsUs();
     state.counters["presses"] = pressed;
     state.counters["failed"] = failed;
-    state.counters["ticks_per_s"] = static_cast<double>(window.Stats().Ticks - ticksBefore) / wall;
-    state.counters["ticks_short"] =
-        RealTimeTicksPerSecond * wall - static_cast<double>(window.Stats().Ticks - ticksBefore);
+    state.counters["ticks_per_s"] = static_cast<double>(driver.Ticks() - ticksBefore) / wall;
+    state.counters["ticks_short"] = RealTimeTicksPerSecond * wall - static_cast<double>(driver.Ticks() - ticksBefore);
     state.counters["gap_max_us"] = Quantile(gapsUs, 1.0);
     state.counters["gaps_over_period_plus_1ms"] = LateGaps(gapsUs);
     state.counters["press_max_ms"] = Quantile(pressMs, 1.0);
@@ -522,6 +573,180 @@ void BM_RealTimeKeeping(benchmark::State& state) {
   keep.Finished = nullptr;
 }
 BENCHMARK(BM_RealTimeKeeping)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// Counts one type of event a widget receives.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QWidget& widget, QEvent::Type type) : Widget(widget), Type(type) { Widget.installEventFilter(this); }
+  ~EventCounter() override { Widget.removeEventFilter(this); }
+  long Count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == Type) ++Count;
+    return false;
+  }
+
+ private:
+  QWidget& Widget;
+  QEvent::Type Type;
+};
+
+// Real time while the GUI is busy, driven from outside as a user would through the X server
+// (xdotool's XTEST input) on xcb under a window manager: for a span of QUENLITH_BENCH_BUSY_SECONDS
+// (5) each, nothing (the baseline), the save dialog open (Ctrl+S), the export dialog open
+// (Ctrl+E), the context menu open (a right click), the window moved in steps (xdotool
+// windowmove, every 50 ms); each dialog and the menu opened 0.2 s into the span and closed by
+// Escape 0.8 s before its end. Of each span: the gaps between tick starts more than 1 ms beyond
+// the period, the ticks short of 340 a second, the longest gap; beside them floor_pacer's over
+// the same instants, run alongside as a process of its own (so that what the machine itself did
+// meanwhile shows). Each state is checked to have held (dialog shown, menu shown, window moved).
+bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+void BM_RealTimeBusyGui(benchmark::State& state) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    state.SkipWithError("needs QT_QPA_PLATFORM=xcb");
+    return;
+  }
+  if (!Run("command -v xdotool") || !Run("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'")) {
+    state.SkipWithError("needs xdotool and a window manager holding the screen");
+    return;
+  }
+  const int spanMs = std::max(3000, qEnvironmentVariableIsSet("QUENLITH_BENCH_BUSY_SECONDS")
+                                        ? 1000 * qEnvironmentVariableIntValue("QUENLITH_BENCH_BUSY_SECONDS")
+                                        : 5000);
+  FreshWindow fresh;
+  TFQuenlith& window = fresh.Window;
+  PaintCounter paints(window);
+  Driver driver(window, paints);
+  EventCounter moves(window, QEvent::Move);
+  if (!ShowAndTick(window, driver, state)) return;
+  const std::string id = std::to_string(window.winId());
+  Run("xdotool windowactivate --sync " + id);
+  if (!driver.Until([&] { return window.isActiveWindow(); }, 5s)) {
+    state.SkipWithError("the window never became active");
+    return;
+  }
+  driver.For(1000ms);
+
+  struct Step {
+    int AtMs;
+    std::string Command;
+  };
+  // One xdotool a step: a chain of them flushes its requests only at its end.
+  std::vector<Step> moving;
+  for (int k = 0, at = 200; at < spanMs - 800; ++k, at += 50)
+    moving.push_back(
+        {at, Format("xdotool windowmove %s 0 %d", id.c_str(), 4 * (k % 20))});  // up and down, on the screen
+  const int closeAt = spanMs - 800;
+  struct Phase {
+    const char* Name;
+    std::vector<Step> Steps;
+  };
+  const std::vector<Phase> phases = {
+      {"idle", {}},
+      {"save_dialog", {{200, "xdotool key --clearmodifiers ctrl+s"}, {closeAt, "xdotool key Escape"}}},
+      {"export_dialog", {{200, "xdotool key --clearmodifiers ctrl+e"}, {closeAt, "xdotool key Escape"}}},
+      {"context_menu",
+       {{200, "xdotool mousemove --window " + id + " 640 450 click 3"}, {closeAt, "xdotool key Escape"}}},
+      {"window_move", moving},
+  };
+  for (auto _ : state) {
+    for (const Phase& phase : phases) {
+      const std::string p = phase.Name;
+      FloorRun floor;
+      std::atomic<bool> floorDone{false}, stepsDone{false};
+      std::atomic<int> stepsFailed{0};
+      std::thread floorThread([&] {
+        floor = RunFloor(spanMs / 1000.0, 1.0, true);
+        floorDone = true;
+      });
+      driver.For(1000ms);  // the floor's own settling
+      driver.RecordFromNow();
+      const Clock::time_point from = Clock::now();
+      const long movesBefore = moves.Count;
+      std::thread steps([&] {
+        for (const Step& step : phase.Steps) {
+          std::this_thread::sleep_until(from + std::chrono::milliseconds(step.AtMs));
+          if (!Run(step.Command)) ++stepsFailed;
+        }
+        stepsDone = true;
+      });
+      // What the GUI showed meanwhile, looked at every 20 ms.
+      bool dialogSeen = false, menuSeen = false;
+      QTimer look;
+      QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QFileDialog* d : window.findChildren<QFileDialog*>()) dialogSeen |= d->isVisible();
+        menuSeen |= QApplication::activePopupWidget() != nullptr;
+      });
+      look.start(20);
+      driver.For(std::chrono::milliseconds(spanMs));
+      const Clock::time_point to = from + std::chrono::milliseconds(spanMs);
+      look.stop();
+      driver.Until([&] { return stepsDone.load(); }, 10s);
+      steps.join();
+      driver.Until([&] { return floorDone.load(); }, 10s);
+      floorThread.join();
+      driver.RecordStarts = false;
+
+      // Left open (the Escape went elsewhere): closed here, and said.
+      bool leftOpen = false;
+      for (QFileDialog* d : window.findChildren<QFileDialog*>())
+        if (d->isVisible()) {
+          leftOpen = true;
+          d->reject();
+        }
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        leftOpen = true;
+        popup->close();
+      }
+
+      std::vector<double> gapsUs;
+      long ticks = 0;
+      for (std::size_t k = 0; k < driver.Starts.size(); ++k) {
+        if (driver.Starts[k] < from || driver.Starts[k] > to) continue;
+        ++ticks;
+        if (k > 0 && driver.Starts[k - 1] >= from)
+          gapsUs.push_back(1e6 * Seconds(driver.Starts[k] - driver.Starts[k - 1]));
+      }
+      long floorLate = 0;
+      double floorMax = 0;
+      for (const FloorRun::Second& second : floor.Series) {
+        floorLate += second.Late;
+        floorMax = std::max(floorMax, second.MaxLateUs);
+      }
+      state.counters[p + "_late_1ms"] = LateGaps(gapsUs);
+      state.counters[p + "_ticks_short"] = RealTimeTicksPerSecond * spanMs / 1000.0 - static_cast<double>(ticks);
+      state.counters[p + "_gap_max_us"] = Quantile(gapsUs, 1);
+      state.counters[p + "_floor_ran"] = floor.Ran;
+      state.counters[p + "_floor_late_1ms"] = floor.Ran ? static_cast<double>(floorLate) : NAN;
+      state.counters[p + "_floor_ticks_short"] = floor["ticks_short"];
+      state.counters[p + "_floor_late_max_us"] = floor.Ran ? floorMax : NAN;
+      state.counters[p + "_steps_failed"] = stepsFailed.load();
+      state.counters[p + "_dialog_seen"] = dialogSeen;
+      state.counters[p + "_menu_seen"] = menuSeen;
+      state.counters[p + "_moves"] = static_cast<double>(moves.Count - movesBefore);
+      state.counters[p + "_left_open"] = leftOpen;
+      // Each busy state has to have held, or its figure is not of that state.
+      const bool held = p == "idle"           ? true
+                        : p == "context_menu" ? menuSeen
+                        : p == "window_move"  ? moves.Count - movesBefore > 10
+                                              : dialogSeen;
+      if (!held || stepsFailed > 0 || !floor.Ran) {
+        state.SkipWithError(Format("%s: %s", p.c_str(),
+                                   !held             ? "the state did not hold"
+                                   : stepsFailed > 0 ? "an xdotool step failed"
+                                                     : "floor_pacer did not run")
+                                .c_str());
+        return;
+      }
+      driver.For(1000ms);  // the window settles after the state
+    }
+    state.SetIterationTime(phases.size() * spanMs / 1000.0);
+    state.counters["span_s"] = spanMs / 1000.0;
+  }
+}
+BENCHMARK(BM_RealTimeBusyGui)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 // 60 sweeps in fast time from the first tick: resident memory after the first and the 60th
 // sweep, and the process's peak. Run alone, or the peak is that of whatever ran before.

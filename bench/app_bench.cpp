@@ -23,10 +23,10 @@ void AddMix(quenlith::bench::FigureTable& figures) {
   figures.Note(Format("recorded default sweep: %d ticks, %zu plotted, %zu off, sweep reset %s", mix.Ticks,
                       mix.Plotted.size(), mix.Off.size(), mix.ResetFound ? "found" : "NOT found"));
   const auto row = [&](const char* what, const quenlith::bench::CallCounts& c) {
-    figures.Note(Format("  %-13s mean calls: Fill %.3f (+%.3f empty), LineTo %.3f (2 px %.3f, 1 px %.3f), "
-                        "TextAt %.3f, MoveTo %.3f, pen/brush/font %.3f",
-                        what, c.Fill, c.EmptyFill, c.LineTo, c.LinesByWidth[2], c.LinesByWidth[1], c.TextAt, c.MoveTo,
-                        c.StateChanges));
+    figures.Note(Format(
+        "  %-13s mean calls: Fill %.3f (+%.3f empty), LineTo %.3f (2 px %.3f, 1 px %.3f), "
+        "TextAt %.3f, MoveTo %.3f, pen/brush/font %.3f",
+        what, c.Fill, c.EmptyFill, c.LineTo, c.LinesByWidth[2], c.LinesByWidth[1], c.TextAt, c.MoveTo, c.StateChanges));
   };
   row("plotted tick", mix.PlottedCalls);
   row("off tick", mix.OffCalls);
@@ -45,7 +45,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const std::string platform = QGuiApplication::platformName().toStdString();
+  // QUENLITH_BENCH_PLATFORM_TAG names the platform in the figures where one platform runs under
+  // more than one display (xcb on a bare Xvfb and under a window manager).
+  const std::string platform = qEnvironmentVariableIsEmpty("QUENLITH_BENCH_PLATFORM_TAG")
+                                   ? QGuiApplication::platformName().toStdString()
+                                   : qEnvironmentVariable("QUENLITH_BENCH_PLATFORM_TAG").toStdString();
   const auto tag = [&](const char* text) { return Format(text, platform.c_str()); };
   quenlith::bench::FigureTable figures;
 
@@ -60,8 +64,8 @@ int main(int argc, char** argv) {
                        1e6 * KeepingReporter::CpuSecondsPerIteration(*tight) / ticks, spread.size(),
                        1e6 * spread.front() / ticks, 1e6 * spread.back() / ticks),
                 "<= 1.0 us");
-    figures.Add("  tight loop: ms per sweep", Format("%.2f ms (%.0f ticks)", 1e3 * KeepingReporter::SecondsPerIteration(*tight), ticks),
-                "-");
+    figures.Add("  tight loop: ms per sweep",
+                Format("%.2f ms (%.0f ticks)", 1e3 * KeepingReporter::SecondsPerIteration(*tight), ticks), "-");
   }
   const auto* plotted = reporter.Find("BM_FloorPlottedTick");
   const auto* off = reporter.Find("BM_FloorOffTick");
@@ -77,8 +81,8 @@ int main(int argc, char** argv) {
                 Format("%.3f us (cpu %.3f)", 1e6 * p, 1e6 * KeepingReporter::CpuSecondsPerIteration(*plotted)), "-");
     for (const char* kind : {"fillRect", "drawLine", "drawText"}) {
       if (const auto* only = reporter.Find(std::string("BM_FloorPlottedOnly/") + kind))
-        figures.Add(Format("    of which %s", kind), Format("%.3f us", 1e6 * KeepingReporter::SecondsPerIteration(*only)),
-                    "-");
+        figures.Add(Format("    of which %s", kind),
+                    Format("%.3f us", 1e6 * KeepingReporter::SecondsPerIteration(*only)), "-");
     }
     figures.Add("  floor: one off tick's raster ops", Format("%.4f us", 1e6 * o), "-");
     figures.Add("  floor: the sweep reset's raster ops", Format("%.1f us", 1e6 * r), "-");
@@ -86,8 +90,9 @@ int main(int argc, char** argv) {
     if (!std::isnan(tightPerTick)) {
       figures.Add(tag("2 tight loop / floor [%s]"), Format("%.2f", tightPerTick / floorPerTick), "-");
       if (tightPerTick < floorPerTick)
-        figures.Note("the tight loop is under the floor: the canvas writes number texts from glyphs it keeps, "
-                     "where the floor calls QPainter::drawText");
+        figures.Note(
+            "the tight loop is under the floor: the canvas writes number texts from glyphs it keeps, "
+            "where the floor calls QPainter::drawText");
     }
     AddMix(figures);
   }
@@ -98,59 +103,65 @@ int main(int argc, char** argv) {
     const double perSweep = KeepingReporter::SecondsPerIteration(*fast);
     const double medianSweep = 1e-3 * c("sweep_median_ms");
     const double ticks = c("ticks_per_sweep");
-    figures.Add(tag("3 fast time [%s]: ms per sweep"),
-                Format("%.2f ms (median %.2f, %.2f-%.2f; %.0f x %.0f ticks, %.0fx%.0f)",
-                       1e3 * perSweep, 1e3 * medianSweep, c("sweep_min_ms"),
-                       c("sweep_max_ms"), c("sweeps"),
-                       ticks, c("client_w"), c("client_h")),
-                "-");
+    figures.Add(
+        tag("3 fast time [%s]: ms per sweep"),
+        Format("%.2f ms (median %.2f, %.2f-%.2f; %.0f x %.0f ticks, %.0fx%.0f)", 1e3 * perSweep, 1e3 * medianSweep,
+               c("sweep_min_ms"), c("sweep_max_ms"), c("sweeps"), ticks, c("client_w"), c("client_h")),
+        "-");
     if (!std::isnan(tightPerTick))
       figures.Add(tag("3 fast time [%s]: tight loop / window, medians"),
                   Format("%.3f", tightPerTick * ticks / medianSweep), ">= 0.7");
-    figures.Add(tag("3 fast time [%s]: repaints per s"),
-                Format("%.1f", c("paints_per_s")), ">= 30");
+    figures.Add(tag("3 fast time [%s]: repaints per s"), Format("%.1f", c("paints_per_s")), ">= 30");
     figures.Add("  repaint: paint event to next tick, median / max",
-                Format("%.3f / %.3f ms", c("paint_hold_median_ms"),
-                       c("paint_hold_max_ms")),
-                "-");
-    figures.Add(tag("3 fast time [%s]: key delay median"),
-                Format("%.3f ms", c("key_median_ms")), "<= 2 ms");
-    figures.Add(tag("3 fast time [%s]: key delay max"),
-                Format("%.3f ms (p99 %.3f, %.0f keys, %.0f lost)", c("key_max_ms"),
-                       c("key_p99_ms"), c("keys"),
-                       c("keys_lost")),
-                "<= 5 ms");
-    figures.Add("  keys over 2 ms: all / a repaint meanwhile / post held up",
-                Format("%.0f / %.0f / %.0f", c("keys_over_2ms"),
-                       c("keys_over_2ms_paint"),
-                       c("keys_over_2ms_slow_post")),
-                "-");
+                Format("%.3f / %.3f ms", c("paint_hold_median_ms"), c("paint_hold_max_ms")), "-");
+    figures.Add(tag("3 fast time [%s]: key delay median"), Format("%.3f ms", c("key_median_ms")), "<= 2 ms");
+    figures.Add(
+        tag("3 fast time [%s]: key delay max"),
+        Format("%.3f ms (p99 %.3f, %.0f keys, %.0f lost)", c("key_max_ms"), c("key_p99_ms"), c("keys"), c("keys_lost")),
+        "<= 5 ms");
+    figures.Add(
+        "  keys over 2 ms: all / a repaint meanwhile / post held up",
+        Format("%.0f / %.0f / %.0f", c("keys_over_2ms"), c("keys_over_2ms_paint"), c("keys_over_2ms_slow_post")), "-");
     figures.Add("  slowest key's wait: no tick / one tick run / main thread on CPU / waiting for CPU",
-                Format("%.3f / %.3f / %.3f / %.3f ms", c("worst_key_idle_ms"),
-                       c("worst_key_run_ms"),
-                       c("worst_key_cpu_ms"),
-                       c("worst_key_queued_ms")),
+                Format("%.3f / %.3f / %.3f / %.3f ms", c("worst_key_idle_ms"), c("worst_key_run_ms"),
+                       c("worst_key_cpu_ms"), c("worst_key_queued_ms")),
                 "-");
   }
 
-  // 4: real time.
+  // 4: real time, beside its floor (floor_pacer) in the same process, taking turns.
   if (const auto* real = reporter.Find("BM_RealTime")) {
-    const auto c = [&](const char* name) { return KeepingReporter::Counter(*real, name); };
-    figures.Add(tag("4 real time [%s]: ticks per s"), Format("%.2f", c("ticks_per_s")), "340 +- 1");
+    const auto c = [&](const std::string& name) { return KeepingReporter::Counter(*real, name); };
+    const auto ratio = [&](const char* name) { return c(name) / c(std::string("floor_") + name); };
+    figures.Note(Format("real time: medians of %.0f rounds of %.0f s, the window's and floor_pacer's by turns",
+                        c("rounds"), c("span_s")));
+    figures.Add(tag("4 real time [%s]: ticks per s"),
+                Format("%.2f (floor %.2f; %.4fx)", c("ticks_per_s"), c("floor_ticks_per_s"), ratio("ticks_per_s")),
+                "340 +- 1");
     figures.Add(tag("4 real time [%s]: shortest gap"), Format("%.1f us", c("gap_min_us")), ">= 2941.2 us");
     figures.Add(tag("4 real time [%s]: median gap"), Format("%.1f us", c("gap_median_us")), "2941.2 +- 10 us");
     figures.Add(tag("4 real time [%s]: gaps p1 / p99 / max"),
                 Format("%.1f / %.1f / %.1f us", c("gap_p1_us"), c("gap_p99_us"), c("gap_max_us")), "-");
-    figures.Add(tag("4 real time [%s]: gaps > period + 1 ms"),
-                Format("%.0f of %.0f (%.0f shorter than the period)", c("gaps_over_1ms_late"), c("gaps"),
-                       c("gaps_short")),
+    figures.Add(tag("4 real time [%s]: gaps > period + 1 ms, per round"),
+                Format("%.0f (floor %.0f; %.0f of all %.0f gaps shorter than the period)", c("late_1ms"),
+                       c("floor_late_1ms"), c("short_gaps"), c("gaps")),
                 "-");
-    figures.Add(tag("4 real time [%s]: CPU, share of a core"), Format("%.2f %%", c("cpu_pct")), "<= 2 %");
+    figures.Add(
+        tag("4 real time [%s]: CPU, share of a core"),
+        Format("%.2f %% (%.2f-%.2f; floor %.2f %%, %.2f-%.2f; %.2fx)", c("cpu_pct"), c("cpu_pct_min"), c("cpu_pct_max"),
+               c("floor_cpu_pct"), c("floor_cpu_pct_min"), c("floor_cpu_pct_max"), ratio("cpu_pct")),
+        "<= 2 %");
+    const double bound = 1.1 * c("floor_wakeups_per_s") + c("paints_per_s");
+    figures.Add(
+        tag("4 real time [%s]: wake-ups per s, every thread"),
+        Format("%.0f (GUI thread %.0f, involuntary %.0f; floor %.0f; %.2fx)", c("wakeups_per_s"),
+               c("gui_thread_wakeups_per_s"), c("involuntary_per_s"), c("floor_wakeups_per_s"), ratio("wakeups_per_s")),
+        Format("<= %.0f (1.1 x floor + repaints)", bound));
     figures.Add(tag("4 real time [%s]: repaints per s"),
-                Format("%.1f (%.1f into another buffer than the last)", c("paints_per_s"), c("other_buffer_per_s")), "-");
+                Format("%.1f (%.1f into another buffer than the last)", c("paints_per_s"), c("other_buffer_per_s")),
+                "-");
     if (!std::isnan(c("server_cpu_pct")))
-      figures.Add(tag("4 real time [%s]: display server's CPU, share of a core"), Format("%.2f %%", c("server_cpu_pct")),
-                  "-");
+      figures.Add(tag("4 real time [%s]: display server's CPU, share of a core"),
+                  Format("%.2f %%", c("server_cpu_pct")), "-");
   }
 
   // 8: keeping a result in real time.
@@ -167,8 +178,25 @@ int main(int argc, char** argv) {
                 Format("%.2f / %.2f ms", c("take_median_ms"), c("take_max_ms")), "<= 2.94 ms");
     figures.Add("  the press up to its dialog, main thread: median / max",
                 Format("%.2f / %.2f ms", c("press_median_ms"), c("press_max_ms")), "-");
-    figures.Add("  the dialog's showing: median / max", Format("%.1f / %.1f ms", c("dialog_median_ms"), c("dialog_max_ms")),
-                "-");
+    figures.Add("  the dialog's showing: median / max",
+                Format("%.1f / %.1f ms", c("dialog_median_ms"), c("dialog_max_ms")), "-");
+  }
+
+  // 9: real time while the GUI is busy, beside the floor over the same instants.
+  if (const auto* busy = reporter.Find("BM_RealTimeBusyGui")) {
+    const auto c = [&](const std::string& name) { return KeepingReporter::Counter(*busy, name); };
+    figures.Note(
+        Format("busy GUI: spans of %.0f s; the program's ticks / floor_pacer's over the same span, run "
+               "alongside",
+               c("span_s")));
+    for (const char* phase : {"idle", "save_dialog", "export_dialog", "context_menu", "window_move"}) {
+      const std::string p = phase;
+      figures.Add(tag(("9 busy GUI [%s]: " + p + ": gaps > period + 1 ms / ticks short / longest gap").c_str()),
+                  Format("%.0f / %.1f / %.2f ms (floor %.0f / %.1f / late by %.2f ms)", c(p + "_late_1ms"),
+                         c(p + "_ticks_short"), 1e-3 * c(p + "_gap_max_us"), c(p + "_floor_late_1ms"),
+                         c(p + "_floor_ticks_short"), 1e-3 * c(p + "_floor_late_max_us")),
+                  "-");
+    }
   }
 
   // 6, in process.
@@ -182,8 +210,9 @@ int main(int argc, char** argv) {
     figures.Add("  memory run: ms per sweep", Format("%.2f ms", 1e3 * KeepingReporter::SecondsPerIteration(*memory)),
                 "-");
     if (reporter.Runs.size() > 1)
-      figures.Note("the peak includes the benchmarks run before it in this process; run it alone "
-                   "(--benchmark_filter=Memory) for the window's own");
+      figures.Note(
+          "the peak includes the benchmarks run before it in this process; run it alone "
+          "(--benchmark_filter=Memory) for the window's own");
     figures.Note("in process: the benchmark program with TFQuenlith, not the built program");
   }
 

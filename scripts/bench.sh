@@ -5,9 +5,14 @@
 # only when a benchmark could not measure.
 #
 #   ./scripts/bench.sh             every figure
-#   ./scripts/bench.sh real-time   only real time's, on X11 and on Wayland
+#   ./scripts/bench.sh real-time   only real time's, on X11 and on Wayland, beside the floor
+#   ./scripts/bench.sh busy        only real time's while the GUI is busy, beside the floor
+#   ./scripts/bench.sh start-up    only the start-up, under openbox, fluxbox and xfwm4
 #
-# QUENLITH_BENCH_REAL_TIME_RUNS sets how many real-time runs each platform gets (3 by default).
+# QUENLITH_BENCH_REAL_TIME_RUNS sets how many real-time runs each platform gets (1 by default),
+# QUENLITH_BENCH_REAL_TIME_ROUNDS how many turns each run takes between the window and the floor
+# (floor_pacer) and QUENLITH_BENCH_REAL_TIME_SECONDS how long each turn measures (3 and 10 by
+# default); QUENLITH_BENCH_BUSY_SECONDS the span of each busy-GUI state (5).
 # QUENLITH_BENCH_JOBS sets the build's parallel jobs (2 by default: the build machines are
 # shared two-core ones).
 set -uo pipefail
@@ -15,9 +20,9 @@ cd "$(dirname "$0")/.."
 
 only=${1:-}
 case $only in
-  "" | real-time) ;;
+  "" | real-time | busy | start-up) ;;
   *)
-    echo "usage: $0 [real-time]" >&2
+    echo "usage: $0 [real-time | busy | start-up]" >&2
     exit 2
     ;;
 esac
@@ -49,7 +54,7 @@ x_pid=
 wm_pid=
 wm_home=
 stop_x() {
-  [ -n "$wm_pid" ] && process_end "$wm_pid"
+  [ -n "$wm_pid" ] && process_end "$wm_pid" group
   [ -n "$x_pid" ] && process_end "$x_pid"
   [ -n "$wm_home" ] && rm -rf "$wm_home"
   wm_pid=
@@ -57,8 +62,9 @@ stop_x() {
   wm_home=
 }
 
-# start_x WIDTHxHEIGHT [MANAGER]: an Xvfb of our own on a free display, exported as DISPLAY,
-# with that window manager (openbox or fluxbox) on it when asked.
+# start_x WIDTHxHEIGHT [MANAGER-COMMAND...]: an Xvfb of our own on a free display, exported as
+# DISPLAY, with that window manager on it when asked, in a session of its own (setsid) so that
+# its helpers end with it.
 start_x() {
   xvfb_start /dev/null -screen 0 "$1x24"
   local status=$?
@@ -69,8 +75,8 @@ start_x() {
   fi
   if [ -n "${2:-}" ]; then
     wm_home=$(mktemp -d)
-    wm_start 10 "$wm_home" /dev/null "$2" && return 0
-    echo "bench: $2 did not take the screen: $why" >&2
+    wm_start 10 "$wm_home" /dev/null setsid "${@:2}" && return 0
+    echo "bench: ${*:2} did not take the screen: $why" >&2
     return 1
   fi
 }
@@ -115,6 +121,13 @@ finish() {
     esac
   done < <(sort -s -t$'\t' -k1,1n "$summary")
 
+  # A figure printed as "nan" was not measured, whatever the program's status said.
+  while IFS=$'\t' read -r figure measured _; do
+    case $measured in
+      *nan*) failed+=("$figure (nan)") ;;
+    esac
+  done <"$summary"
+
   if [ ${#failed[@]} -gt 0 ]; then
     echo
     echo "could not measure: ${failed[*]}" >&2
@@ -136,88 +149,173 @@ started=$(date +%s)
 # The machines are shared: the load says how much to trust a figure.
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# Real time on X11 and on native Wayland, the same 1280 x 900 client on each: a bare Xvfb, and a
-# headless sway whose one output is that size (it tiles the window over all of it). The two take
-# turns, each run a process of its own, so that the machine's load falls on both alike; the
-# summary has each platform's CPU, that of its display server, and the ratio of their medians.
-real_time_runs=${QUENLITH_BENCH_REAL_TIME_RUNS:-3}
-if start_x 1280x1024 && start_sway 1280x900; then
-  echo
-  echo "(real time: Xvfb 1280x1024 on $DISPLAY, pid $x_pid; sway 1280x900 on $WAYLAND_DISPLAY, pid $sway_pid)"
-  for i in $(seq "$real_time_runs"); do
-    for platform in xcb wayland; do
-      kept=$build/real-time-$platform-$i.tsv
-      : >"$kept"
-      if [ "$platform" = xcb ]; then
-        server=(env QUENLITH_BENCH_SERVER_PID="$x_pid")
-      else
-        server=(env -u DISPLAY QUENLITH_BENCH_SERVER_PID="$sway_pid")
-      fi
-      run "app_bench $platform real time, run $i" "${server[@]}" QT_QPA_PLATFORM="$platform" \
-        QUENLITH_BENCH_SUMMARY="$PWD/$kept" "$bench/app_bench" '--benchmark_filter=^BM_RealTime/'
-      # The first run's every figure; the CPU of all of them below.
-      [ "$i" = 1 ] && cat "$kept" >>"$summary"
-    done
-  done
-  # figure_values PLATFORM FIGURE: that figure's number from each run on the platform.
-  figure_values() {
-    for i in $(seq "$real_time_runs"); do
-      awk -F'\t' -v f="4 real time [$1]: $2" '$1 == f { print $2 + 0 }' "$build/real-time-$1-$i.tsv"
-    done
-  }
-  cpu_x=$(figure_values xcb "CPU, share of a core" | spread "%.2f")
-  cpu_w=$(figure_values wayland "CPU, share of a core" | spread "%.2f")
-  server_x=$(figure_values xcb "display server's CPU, share of a core" | spread "%.2f")
-  server_w=$(figure_values wayland "display server's CPU, share of a core" | spread "%.2f")
-  if [ -n "$cpu_x" ] && [ -n "$cpu_w" ]; then
-    ratio=$(awk -v w="$(figure_values wayland "CPU, share of a core" | median)" \
-      -v x="$(figure_values xcb "CPU, share of a core" | median)" 'BEGIN { printf "%.2f", w / x }')
-    printf '4 real time: CPU xcb / wayland, median of %s runs each\t%s %% / %s %%; wayland %sx\t<= 2 %%\n' \
-      "$real_time_runs" "$cpu_x" "$cpu_w" "$ratio" >>"$summary"
-    printf '4 real time: display server CPU, Xvfb / sway\t%s %% / %s %%\t-\n' "$server_x" "$server_w" >>"$summary"
-  else
-    failed+=("real-time CPU on both platforms")
+# The benchmarks each run picks by filter, each checked below against the program's own list.
+filter_real_time='^BM_RealTime/'
+filter_busy='^BM_RealTimeBusyGui/'
+filter_window='-Memory|RealTime'
+filter_keeping='Keeping'
+filter_memory='Memory'
+
+# expect_tests PROGRAM FILTER BENCHMARK...: stops the script, loudly, unless FILTER picks exactly
+# these benchmarks of PROGRAM (Google Benchmark names a run BM_X/iterations:1/manual_time and
+# the like: the names are compared up to the first '/'). A filter that picks nothing would leave
+# its figures unmeasured and the summary short without a word.
+expect_tests() {
+  local program=$1 filter=$2 listed wanted
+  shift 2
+  listed=$(QT_QPA_PLATFORM=offscreen "$bench/$program" --benchmark_list_tests "--benchmark_filter=$filter" 2>/dev/null |
+    grep '^BM_' | cut -d/ -f1 | sort -u)
+  wanted=$(printf '%s\n' "$@" | sort -u)
+  if [ -z "$listed" ]; then
+    echo "bench: the filter '$filter' matches no benchmark of $program" >&2
+    exit 1
   fi
-else
-  failed+=("Xvfb or sway for real time")
-fi
-stop_sway
-stop_x
-[ "$only" = real-time ] && finish
+  if [ "$listed" != "$wanted" ]; then
+    echo "bench: the filter '$filter' picks [$(echo $listed)] of $program, not [$(echo $wanted)]" >&2
+    exit 1
+  fi
+}
+expect_tests app_bench "$filter_real_time" BM_RealTime
+expect_tests app_bench "$filter_busy" BM_RealTimeBusyGui
+expect_tests app_bench "$filter_window" BM_TightLoop BM_FloorPlottedTick BM_FloorOffTick BM_FloorSweepReset \
+  BM_FloorPlottedOnly BM_FastTimeWindow
+expect_tests app_bench "$filter_keeping" BM_RealTimeKeeping
+expect_tests app_bench "$filter_memory" BM_Memory60Sweeps
 
-run "model_bench" "$bench/model_bench"
-run "sweep_bench" "$bench/sweep_bench"
-run "sweep_command_bench" "$bench/sweep_command_bench"
-# Real time is measured on xcb and wayland, above.
-run "app_bench offscreen" env QT_QPA_PLATFORM=offscreen "$bench/app_bench" "--benchmark_filter=-Memory|RealTime"
+# want PART: whether this run measures that part (every part when none is named).
+want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 
-# The window figures on a real X server, bare: nothing moves or resizes the 1280 x 900 window.
-if start_x 1280x1024; then
-  echo
-  echo "(Xvfb 1280x1024 on $DISPLAY, no window manager)"
-  run "app_bench xcb" env QT_QPA_PLATFORM=xcb "$bench/app_bench" "--benchmark_filter=-Memory|RealTime"
-  # Copy, save and export pressed in real time: what keeping a result costs the ticks.
-  run "app_bench xcb keeping" env QT_QPA_PLATFORM=xcb "$bench/app_bench" --benchmark_filter=Keeping
-  # Alone in its process, so that the peak is the window's own.
-  run "app_bench xcb memory" env QT_QPA_PLATFORM=xcb "$bench/app_bench" --benchmark_filter=Memory
-else
-  failed+=("Xvfb for app_bench")
-fi
-stop_x
-
-# Start-up of the built program as a user sees it, under two window managers that maximise its
-# window each in their own time: from the fork to the first sweep on the screen over the window
-# the manager has maximised, median of 5 starts.
-for manager in openbox fluxbox; do
-  if start_x 1280x1024 "$manager"; then
+if want real-time; then
+  # Real time on X11 and on native Wayland, the same 1280 x 900 client on each: a bare Xvfb, an
+  # Xvfb under openbox, and a headless sway whose one output is that size (it tiles the window over
+  # all of it). The three take turns, each run a process of its own, so that the machine's load
+  # falls on all alike; within each run the window and floor_pacer, the floor under its pacing,
+  # take turns too (BM_RealTime). The summary has each platform's figures beside the floor's, the
+  # CPU of every run, that of the display server, and the ratios of their medians.
+  real_time_runs=${QUENLITH_BENCH_REAL_TIME_RUNS:-1}
+  bare_pid=
+  bare_display=
+  boxed_pid=
+  boxed_wm=
+  boxed_display=
+  if start_x 1280x1024; then
+    bare_pid=$x_pid bare_display=$DISPLAY x_pid=
+    if start_x 1280x1024 openbox; then
+      boxed_pid=$x_pid boxed_wm=$wm_pid boxed_display=$DISPLAY
+    fi
+  fi
+  if [ -n "$boxed_pid" ] && start_sway 1280x900; then
     echo
-    echo "(Xvfb 1280x1024 on $DISPLAY with $manager)"
-    run "startup_bench $manager" "$bench/startup_bench" --wm "$manager" "$program" 5
+    echo "(real time: Xvfb 1280x1024 on $bare_display, pid $bare_pid; Xvfb 1280x1024 with openbox on" \
+      "$boxed_display, pid $boxed_pid; sway 1280x900 on $WAYLAND_DISPLAY, pid $sway_pid)"
+    for i in $(seq "$real_time_runs"); do
+      for platform in xcb xcb+openbox wayland; do
+        kept=$build/real-time-$platform-$i.tsv
+        : >"$kept"
+        case $platform in
+          xcb) server=(env DISPLAY="$bare_display" QT_QPA_PLATFORM=xcb QUENLITH_BENCH_SERVER_PID="$bare_pid") ;;
+          xcb+openbox) server=(env DISPLAY="$boxed_display" QT_QPA_PLATFORM=xcb QUENLITH_BENCH_SERVER_PID="$boxed_pid") ;;
+          wayland) server=(env -u DISPLAY QT_QPA_PLATFORM=wayland QUENLITH_BENCH_SERVER_PID="$sway_pid") ;;
+        esac
+        run "app_bench $platform real time, run $i" "${server[@]}" QUENLITH_BENCH_PLATFORM_TAG="$platform" \
+          QUENLITH_BENCH_SUMMARY="$PWD/$kept" "$bench/app_bench" "--benchmark_filter=$filter_real_time"
+        # The first run's every figure; the CPU of all of them below.
+        [ "$i" = 1 ] && cat "$kept" >>"$summary"
+      done
+    done
+    # figure_values PLATFORM FIGURE: that figure's first number from each run on the platform.
+    figure_values() {
+      for i in $(seq "$real_time_runs"); do
+        awk -F'\t' -v f="4 real time [$1]: $2" '$1 == f { print $2 + 0 }' "$build/real-time-$1-$i.tsv"
+      done
+    }
+    cpu=()
+    server=()
+    for platform in xcb xcb+openbox wayland; do
+      cpu+=("$(figure_values "$platform" "CPU, share of a core" | spread "%.2f")")
+      server+=("$(figure_values "$platform" "display server's CPU, share of a core" | spread "%.2f")")
+    done
+    if [ -n "${cpu[0]}" ] && [ -n "${cpu[1]}" ] && [ -n "${cpu[2]}" ]; then
+      ratio=$(awk -v w="$(figure_values wayland "CPU, share of a core" | median)" \
+        -v x="$(figure_values xcb "CPU, share of a core" | median)" 'BEGIN { printf "%.2f", w / x }')
+      printf '4 real time: CPU xcb / xcb+openbox / wayland, median of %s runs each\t%s %% / %s %% / %s %%; wayland %sx xcb\t<= 2 %%\n' \
+        "$real_time_runs" "${cpu[0]}" "${cpu[1]}" "${cpu[2]}" "$ratio" >>"$summary"
+      printf '4 real time: display server CPU, Xvfb / Xvfb+openbox / sway\t%s %% / %s %% / %s %%\t-\n' \
+        "${server[0]}" "${server[1]}" "${server[2]}" >>"$summary"
+    else
+      failed+=("real-time CPU on every platform")
+    fi
   else
-    failed+=("Xvfb and $manager for startup_bench")
+    failed+=("Xvfb, Xvfb with openbox or sway for real time")
+  fi
+  stop_sway
+  [ -n "$boxed_wm" ] && process_end "$boxed_wm" group
+  [ -n "$boxed_pid" ] && process_end "$boxed_pid"
+  [ -n "$bare_pid" ] && process_end "$bare_pid"
+  x_pid= wm_pid=
+  stop_x
+fi
+
+if want busy; then
+  # Real time while the GUI is busy (a file dialog, the context menu, the window moved), driven by
+  # xdotool through an Xvfb under openbox, beside floor_pacer over the same spans.
+  if start_x 1280x1024 openbox; then
+    echo
+    echo "(busy GUI: Xvfb 1280x1024 on $DISPLAY with openbox)"
+    run "app_bench xcb busy GUI" env QT_QPA_PLATFORM=xcb QUENLITH_BENCH_PLATFORM_TAG=xcb+openbox "$bench/app_bench" \
+      "--benchmark_filter=$filter_busy"
+  else
+    failed+=("Xvfb and openbox for the busy GUI")
   fi
   stop_x
-done
+fi
+[ -n "$only" ] && [ "$only" != start-up ] && finish
+
+if want ""; then
+  run "model_bench" "$bench/model_bench"
+  run "sweep_bench" "$bench/sweep_bench"
+  run "sweep_command_bench" "$bench/sweep_command_bench"
+  # Real time is measured on xcb, under openbox and on wayland, above.
+  run "app_bench offscreen" env QT_QPA_PLATFORM=offscreen "$bench/app_bench" "--benchmark_filter=$filter_window"
+
+  # The window figures on a real X server, bare: nothing moves or resizes the 1280 x 900 window.
+  if start_x 1280x1024; then
+    echo
+    echo "(Xvfb 1280x1024 on $DISPLAY, no window manager)"
+    run "app_bench xcb" env QT_QPA_PLATFORM=xcb "$bench/app_bench" "--benchmark_filter=$filter_window"
+    # Copy, save and export pressed in real time: what keeping a result costs the ticks.
+    run "app_bench xcb keeping" env QT_QPA_PLATFORM=xcb "$bench/app_bench" "--benchmark_filter=$filter_keeping"
+    # Alone in its process, so that the peak is the window's own.
+    run "app_bench xcb memory" env QT_QPA_PLATFORM=xcb "$bench/app_bench" "--benchmark_filter=$filter_memory"
+  else
+    failed+=("Xvfb for app_bench")
+  fi
+  stop_x
+fi
+
+if want start-up; then
+  # Start-up of the built program as a user sees it, under three window managers that maximise its
+  # window each in their own time: from the fork to the first sweep on the screen over the window
+  # the manager has maximised, median of 5 starts. xfwm4 wants a session bus of its own.
+  manager_command() {
+    case $1 in
+      xfwm4) echo "dbus-run-session -- xfwm4" ;;
+      *) echo "$1" ;;
+    esac
+  }
+  for manager in ${QUENLITH_BENCH_MANAGERS:-openbox fluxbox xfwm4}; do
+    # shellcheck disable=SC2046 # the command is words
+    if start_x 1280x1024 $(manager_command "$manager"); then
+      echo
+      echo "(Xvfb 1280x1024 on $DISPLAY with $manager)"
+      run "startup_bench $manager" "$bench/startup_bench" --wm "$manager" "$program" 5
+    else
+      failed+=("Xvfb and $manager for startup_bench")
+    fi
+    stop_x
+  done
+fi
+[ -n "$only" ] && finish
 
 # Memory of the built program: on a bare 1280 x 900 screen the program, finding no window
 # manager, sizes its window to the screen, a 1280 x 900 client. Its sweeps are timed at the

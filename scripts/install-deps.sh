@@ -9,8 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick wmctrl
-  # The window managers the real-window tests start under.
-  openbox fluxbox
+  # The window managers the real-window tests and the start-up benchmark start under.
+  openbox fluxbox xfwm4
   # Native Wayland: Qt's platform plugin, a compositor that runs headless, its screenshot tool,
   # and virtual input devices on its seat (wayvnc's pointer, wtype's keyboard).
   qt6-wayland sway grim wayvnc wtype
