@@ -30,7 +30,7 @@ class TickTap {
   TickTap(TFQuenlith& window, Handler handler) : Window(window), Handle(std::move(handler)) {
     QObject* const home = &Context;
     // The observer runs on the tick thread, the simulation its argument.
-    Window.SetTickObserver([this, home](std::chrono::steady_clock::time_point start, const Simulation& sim) {
+    Window.SetTickObserver([this, home](std::chrono::steady_clock::time_point start, const Simulation& sim, const RasterCanvas&) {
       Deliver(home, TickSeen{start, ++Seen, sim.Display.TickCount == 0});
     });
   }

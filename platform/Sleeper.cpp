@@ -34,8 +34,9 @@ void Drain(int fd) {
 
 }  // namespace
 
-Sleeper::Sleeper() {
+Sleeper::Sleeper([[maybe_unused]] Means means) {
 #ifdef QUENLITH_TIMERFD
+  if (means == Means::Portable) return;
   TimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   PokeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (TimerFd < 0 || PokeFd < 0) {

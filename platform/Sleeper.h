@@ -14,7 +14,9 @@ class Sleeper {
   using Clock = std::chrono::steady_clock;
   enum class Woken { Due, Poked };
 
-  Sleeper();
+  // Portable: the stand-in, wherever it runs (for tests of it).
+  enum class Means { Best, Portable };
+  explicit Sleeper(Means means = Means::Best);
   ~Sleeper();
   Sleeper(const Sleeper&) = delete;
   Sleeper& operator=(const Sleeper&) = delete;

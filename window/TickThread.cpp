@@ -200,7 +200,7 @@ void TickThread::Tick() {
   // without it.
   const std::int64_t Share = RunControl.PerfFrequency / std::max<std::int64_t>(Divisor, 1);
   LastShare.store(Share);
-  if (Watch) Watch(Start, Sim);
+  if (Watch) Watch(Start, Sim, Back);
   // Fast time's share (one count of the clock) is over before the next tick can start.
   Due = RealTime ? Start + Clock::duration(Share) : Clock::time_point{};
   if (Back.HasDirty() && Start - LastPublish >= PublishPeriod) Publish(Start, false);
@@ -240,6 +240,7 @@ void TickThread::Publish(Clock::time_point now, bool forced) {
     Damage += Dirty;
   }
   Shown.Rows = Sim.Record.Taken();
+  Shown.Tick = Ticks.load(std::memory_order_relaxed);
   const bool Tell = !DamageWaiting;
   DamageWaiting = true;
   Held.unlock();

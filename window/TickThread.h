@@ -44,7 +44,7 @@ class TickThread {
  public:
   using Clock = std::chrono::steady_clock;
   using Work = std::function<void(Simulation&, RasterCanvas&)>;
-  using Observer = std::function<void(Clock::time_point start, const Simulation&)>;
+  using Observer = std::function<void(Clock::time_point start, const Simulation&, const RasterCanvas&)>;
 
   struct Hooks {
     // Called on the tick thread when a frame has been published and the last one's damage
@@ -88,6 +88,7 @@ class TickThread {
     QSize Logical;
     qreal Ratio = 1;
     SweepRows Rows;  // the sweep's rows as they stood at this picture
+    long Tick = 0;   // the ticks run when it was copied, 0 before the first
   };
   void Read(const std::function<void(const Frame&)>& read) const;
   // What the frame gained since the last call, in logical pixels; a later publish calls

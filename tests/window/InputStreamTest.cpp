@@ -196,7 +196,7 @@ class InputStreamTest : public WindowTest {
     Live.setInterval(1);
     Live.setTimerType(Qt::PreciseTimer);
     QObject::connect(&Live, &QTimer::timeout, [this] { LiveInput(); });
-    Window->SetTickObserver([this, Of = Window.get()](Clock::time_point, const Simulation& sim) {
+    Window->SetTickObserver([this, Of = Window.get()](Clock::time_point, const Simulation& sim, const RasterCanvas&) {
       const std::lock_guard<std::mutex> Held(TicksLock);
       Ticks.Observe(sim.RunControl.RealTimeMode, Of->Stats().Ticks, sim.Display.TickCount);
     });

@@ -12,7 +12,7 @@ TEST_F(WindowTest, EverySweepEndsThroughOddSizesResizedInMidSweep) {
   ShowAndTick();
   std::atomic<long> SweepEnds{0};
   // A tick that leaves the count at 0 has ended a sweep and reset the next.
-  Window->SetTickObserver([&](TFQuenlith::Clock::time_point, const Simulation& sim) {
+  Window->SetTickObserver([&](TFQuenlith::Clock::time_point, const Simulation& sim, const RasterCanvas&) {
     if (sim.Display.TickCount == 0) ++SweepEnds;
   });
   Window->Button1Click();  // fast time: a sweep is at most 32767 ticks, well under a second

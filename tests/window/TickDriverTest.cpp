@@ -24,7 +24,7 @@ TEST_F(WindowTest, FirstTickResetsTheSweepBeforeItsStep) {
   // Written on the tick thread, read once it has ended.
   std::optional<ModelState> AfterFirst;
   std::optional<DisplayState> DisplayAfterFirst;
-  Window->SetTickObserver([&](Clock::time_point, const Simulation& sim) {
+  Window->SetTickObserver([&](Clock::time_point, const Simulation& sim, const RasterCanvas&) {
     if (AfterFirst) return;
     AfterFirst = sim.Model;
     DisplayAfterFirst = sim.Display;
@@ -64,7 +64,7 @@ TEST_F(WindowTest, FirstTickResetsTheSweepBeforeItsStep) {
 class StartLog {
  public:
   explicit StartLog(TFQuenlith& window, std::function<void(std::size_t seen)> also = nullptr) : Window(window) {
-    Window.SetTickObserver([this, also](Clock::time_point start, const Simulation&) {
+    Window.SetTickObserver([this, also](Clock::time_point start, const Simulation&, const RasterCanvas&) {
       std::size_t Seen = 0;
       {
         const std::lock_guard<std::mutex> Held(Lock);

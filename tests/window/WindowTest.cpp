@@ -93,7 +93,7 @@ TEST_F(WindowTest, NothingRunsOrDrawsBeforeTheFirstPaint) {
   // The first tick comes only after the window has been painted once.
   PaintCounter Counter(*Window);
   std::atomic<int> PaintsBeforeFirstTick{-1};
-  Window->SetTickObserver([&](TFQuenlith::Clock::time_point, const Simulation&) {
+  Window->SetTickObserver([&](TFQuenlith::Clock::time_point, const Simulation&, const RasterCanvas&) {
     if (PaintsBeforeFirstTick < 0) PaintsBeforeFirstTick = Counter.Paints.load();
   });
   ShowAndTick(20);
