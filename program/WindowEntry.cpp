@@ -46,6 +46,8 @@ extern "C" __attribute__((visibility("default"))) int quenlith_start_window(int,
   // Before the held messages go out: once they show, a termination signal ends the loop.
   quenlith::QuitOnTerminationSignals();
   quenlith::DisplayOpened();
+  // Beside everything up to the first paint, which is the first to need a font.
+  const quenlith::FontWarmUp Fonts(quenlith::WindowFont());
   if (const auto ExitCode = quenlith::CheckScreen(quenlith::NormalGeometry.size(), quenlith::RasterCanvas::LargestSide))
     return *ExitCode;
   SetApplicationIcon();
