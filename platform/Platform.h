@@ -1,8 +1,9 @@
 #pragma once
-// The platform seams the window stands on, each behind its own header here: termination
-// signals, the tick thread's sleep, the session-bus probe, the window-manager check, Qt
-// behaviour probes, start-up checks and failures, how the program's life ends, and how its
+// The platform seams the window stands on, each behind its own header here: the font warm-up,
+// termination signals, the tick thread's sleep, the session-bus probe, the window-manager check,
+// Qt behaviour probes, start-up checks and failures, how the program's life ends, and how its
 // pictures reach an X server.
+#include "FontWarmUp.h"
 #include "Lifetime.h"
 #include "PictureTransfer.h"
 #include "QtBehaviour.h"

@@ -23,7 +23,8 @@ void SetApplicationIdentity() {
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quenlith.Quenlith"));
 }
 
-// The icon every window of the program shows. Needs the application object.
+// The icon every window of the program shows. Needs the application object; set on a window
+// already shown, it reaches the window manager as a change of the window's icon property.
 void SetApplicationIcon() {
   // The icon theme's copy where one is installed, else the picture compiled into the module.
   QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quenlith.Quenlith"),
@@ -47,15 +48,19 @@ extern "C" __attribute__((visibility("default"))) int quenlith_start_window(int,
   // Before the held messages go out: once they show, a termination signal ends the loop.
   quenlith::QuitOnTerminationSignals();
   quenlith::DisplayOpened();
+  // Beside everything up to the first paint, which is the first to need a font.
+  const quenlith::FontWarmUp Fonts(quenlith::WindowFont());
   if (const auto ExitCode = quenlith::CheckScreen(quenlith::NormalGeometry.size(), quenlith::RasterCanvas::LargestSide))
     return *ExitCode;
-  SetApplicationIcon();
   quenlith::GuardAccessibilityBridge();
   // The main form, the program's one window; the program ends when it closes.
   Application.setQuitOnLastWindowClosed(true);
   quenlith::TFQuenlith FQuenlith;
   quenlith::QuitWhenDestroyedOutside(FQuenlith);
   FQuenlith.ShowMaximised();
+  // Only now: the theme's look-up and the picture's decoding (some 8 ms) run while the window
+  // manager maps the window, rather than before it is even asked to.
+  SetApplicationIcon();
   const int ExitCode = Application.exec();
   // Qt 6.4's Wayland client can hang for ever as it stops its two event threads: one told to
   // stop just after the main thread prepared a read for it leaves that read pending, and the
