@@ -11,6 +11,7 @@
 
 #include "Figures.h"
 #include "KeepingReporter.h"
+#include "Platform.h"
 #include "TickMix.h"
 
 namespace {
@@ -38,6 +39,8 @@ void AddMix(quenlith::bench::FigureTable& figures) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // As the program opens its display.
+  quenlith::SendPicturesThroughTheConnection();
   QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -178,11 +178,6 @@ QImage TFQuenlith::DrawnPicture() {
   return Copy;
 }
 
-void TFQuenlith::FirstPainted() {
-  FirstPaintQueued = false;
-  Carry(FirstSweep.Painted(Settled(), ManagerMayRun));
-}
-
 bool TFQuenlith::Settled() const {
   // A maximised or tiled window is never the normal size: any other size is the manager's answer.
   return !WantMaximised || size() != NormalGeometry.size();
@@ -226,9 +221,15 @@ void TFQuenlith::paintEvent(QPaintEvent* event) {
       }
     });
   }
-  if (FirstSweep.Now() == FirstSweepStart::Phase::Unpainted && !FirstPaintQueued) {
-    FirstPaintQueued = true;
-    QTimer::singleShot(0, this, &TFQuenlith::FirstPainted);
+  if (FirstSweep.Now() == FirstSweepStart::Phase::Unpainted) {
+    // The first tick may start at once: it runs on its own thread, beside the rest of this
+    // paint pass. Only a geometry of our own waits for the event loop: it may not be set
+    // inside a paint.
+    const FirstSweepStart::Steps Steps = FirstSweep.Painted(Settled(), ManagerMayRun);
+    if (Steps.FillAvailableArea)
+      QTimer::singleShot(0, this, [this, Steps] { Carry(Steps); });
+    else
+      Carry(Steps);
   }
 }
 

@@ -107,7 +107,6 @@ class TFQuenlith final : public QWidget {
   // can come late, carry a size already outdated, or not come at all while the window is being
   // mapped, and a move to another screen changes the ratio with no resize.
   void NoteGeometry();
-  void FirstPainted();
   bool Settled() const;
   void Carry(const FirstSweepStart::Steps& steps);
 
@@ -124,8 +123,6 @@ class TFQuenlith final : public QWidget {
   bool WantMaximised = false;
   // Asked of the display once, as the window is shown.
   bool ManagerMayRun = true;
-  // The first paint is taken up from the event loop, not inside the paint: it may resize.
-  bool FirstPaintQueued = false;
   FirstSweepStart FirstSweep;
   QTimer SettleTimer;
   // Last: its thread starts once everything above is in place, and it goes first.

@@ -89,7 +89,11 @@ void TickThread::Resize(QSize size, qreal ratio) {
 }
 
 void TickThread::SetFont(const QFont& font) {
-  Hand([font](Simulation&, RasterCanvas& canvas) { canvas.SetFont(font); });
+  Hand([font](Simulation&, RasterCanvas& canvas) {
+    canvas.SetFont(font);
+    // The glyphs are built now, while the window is being shown, rather than by the first tick.
+    canvas.GlyphCacheActive();
+  });
 }
 
 void TickThread::RestartSweep() {

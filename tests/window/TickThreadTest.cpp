@@ -81,21 +81,19 @@ TEST(TickThread, AppliesWhatIsHandedInTheOrderHanded) {
   TickThread Ticks(QSize(240, 180), 1, WindowFont(), '.', {});
   Ticks.SetRealTime(false);
   Ticks.StartTicks();
+  ASSERT_TRUE(PollUntil([&] { return Ticks.Stats().Ticks > 0; }, 10000, 1));
   std::vector<int> Applied;  // the tick thread's alone until the last wait
   constexpr int Count = 2000;
   for (int i = 0; i < Count; ++i) {
     Ticks.Post([&Applied, i](Simulation&, RasterCanvas&) { Applied.push_back(i); });
     if (i % 100 == 0) Ticks.SliderMoved(Slider::pgain, 125 + i / 100);
   }
-  long TicksAfter = 0;
   double Gain = 0;
   Ticks.RunAndWait([&](Simulation& sim, RasterCanvas&) { Gain = sim.Model.PosGain; });
-  TicksAfter = Ticks.Stats().Ticks;
   ASSERT_EQ(Applied.size(), static_cast<std::size_t>(Count));
   for (int i = 0; i < Count; ++i) ASSERT_EQ(Applied[static_cast<std::size_t>(i)], i);
   // The last slider handed is the one the model follows: 144 / 1000.
   EXPECT_DOUBLE_EQ(Gain, 0.144);
-  EXPECT_GT(TicksAfter, 0);
 }
 
 // Stopped whatever it is doing: asleep before any tick, waiting in real time, or running flat
