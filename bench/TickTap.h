@@ -30,9 +30,10 @@ class TickTap {
   TickTap(TFQuenlith& window, Handler handler) : Window(window), Handle(std::move(handler)) {
     QObject* const home = &Context;
     // The observer runs on the tick thread, the simulation its argument.
-    Window.SetTickObserver([this, home](std::chrono::steady_clock::time_point start, const Simulation& sim, const RasterCanvas&) {
-      Deliver(home, TickSeen{start, ++Seen, sim.Display.TickCount == 0});
-    });
+    Window.SetTickObserver(
+        [this, home](std::chrono::steady_clock::time_point start, const Simulation& sim, const RasterCanvas&) {
+          Deliver(home, TickSeen{start, ++Seen, sim.Display.TickCount == 0});
+        });
   }
   ~TickTap() {
     Window.SetTickObserver(nullptr);
@@ -60,7 +61,9 @@ class TickTap {
         Post = true;
       }
     }
-    if (Post) QMetaObject::invokeMethod(home, [this] { Drain(); }, Qt::QueuedConnection);
+    if (Post)
+      QMetaObject::invokeMethod(
+          home, [this] { Drain(); }, Qt::QueuedConnection);
   }
 
   void Drain() {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Model.h"
 #include "Display.h"
+#include "Model.h"
 
 namespace quenlith {
 
@@ -57,8 +57,8 @@ inline constexpr std::array<CsvColumn, StateColumnCount + SliderCount> ModelColu
 }();
 
 struct SweepRow {
-  int Sweep;  // 1 for the first sweep of a run of several
-  int Tick;   // 1 for the first step of its sweep
+  int Sweep;                                       // 1 for the first sweep of a run of several
+  int Tick;                                        // 1 for the first step of its sweep
   std::array<double, ModelColumns.size()> Values;  // in the order of ModelColumns
 };
 

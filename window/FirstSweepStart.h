@@ -27,11 +27,11 @@ class FirstSweepStart {
 
   // What the window does after an event; several can be due at once.
   struct Steps {
-    bool StartTicks = false;       // the first tick may run now
-    bool ArmTimeLimit = false;     // start the wait for the maximise
-    bool StopTimeLimit = false;    // the wait is over
+    bool StartTicks = false;         // the first tick may run now
+    bool ArmTimeLimit = false;       // start the wait for the maximise
+    bool StopTimeLimit = false;      // the wait is over
     bool FillAvailableArea = false;  // no manager will maximise: take the available area
-    bool RestartSweep = false;     // the first sweep starts again, at the new size
+    bool RestartSweep = false;       // the first sweep starts again, at the new size
     bool operator==(const Steps&) const = default;
   };
 

@@ -29,8 +29,8 @@ constexpr std::chrono::milliseconds SettleLimit{1000};
 using Handler = void (TFQuenlith::*)();
 // Indexed by Slider.
 constexpr std::array<Handler, SliderCount> SliderHandlers{
-    &TFQuenlith::pgainChange,  &TFQuenlith::VgainChange,        &TFQuenlith::CmassChange,
-    &TFQuenlith::SetPosChange, &TFQuenlith::AGainChange,        &TFQuenlith::SetAcLimGainChange,
+    &TFQuenlith::pgainChange,       &TFQuenlith::VgainChange,     &TFQuenlith::CmassChange,
+    &TFQuenlith::SetPosChange,      &TFQuenlith::AGainChange,     &TFQuenlith::SetAcLimGainChange,
     &TFQuenlith::SetAccelRefChange, &TFQuenlith::InitSpeedChange,
 };
 
@@ -140,9 +140,7 @@ TFQuenlith::TFQuenlith(QWidget* parent)
 
 TFQuenlith::~TFQuenlith() { Ticks.Stop(); }
 
-QSlider* TFQuenlith::SliderControl(Slider slider) const {
-  return const_cast<QSlider*>(Sliders.Control(slider));
-}
+QSlider* TFQuenlith::SliderControl(Slider slider) const { return const_cast<QSlider*>(Sliders.Control(slider)); }
 
 void TFQuenlith::ShowMaximised() {
   WantMaximised = true;

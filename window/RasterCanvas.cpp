@@ -129,9 +129,8 @@ void RasterCanvas::LineTo(int x, int y) {
 void RasterCanvas::Fill(int left, int top, int right, int bottom) {
   const FillPixels Area = FillArea(left, top, right, bottom);
   if (Area.Columns.Empty() || Area.Rows.Empty() || Image.isNull()) return;
-  const QRect Rect = QRect(QPoint(Area.Columns.First, Area.Rows.First),
-                           QPoint(Area.Columns.Last, Area.Rows.Last)) &
-                     LogicalRect();
+  const QRect Rect =
+      QRect(QPoint(Area.Columns.First, Area.Rows.First), QPoint(Area.Columns.Last, Area.Rows.Last)) & LogicalRect();
   if (Rect.isEmpty()) return;
   Painter().fillRect(Rect, BrushColour);
   Touch(Rect);

@@ -311,9 +311,10 @@ class InputStreamTest : public WindowTest {
     const bool Before = Window->Snapshot().RunControl.RealTimeMode;
     QTest::mouseClick(Button, Qt::LeftButton, Qt::NoModifier, AnyPointIn(Button, Random));
     Count(Kind::Button);
-    if (Window->Snapshot().RunControl.RealTimeMode == Before) ADD_FAILURE() << "the button did not switch the mode; " << Where();
-    const QString Expected =
-        Window->Snapshot().RunControl.RealTimeMode ? QStringLiteral("Change to Fast Time") : QStringLiteral("Change to Real Time");
+    if (Window->Snapshot().RunControl.RealTimeMode == Before)
+      ADD_FAILURE() << "the button did not switch the mode; " << Where();
+    const QString Expected = Window->Snapshot().RunControl.RealTimeMode ? QStringLiteral("Change to Fast Time")
+                                                                        : QStringLiteral("Change to Real Time");
     if (Button->text() != Expected) ADD_FAILURE() << "caption " << Button->text().toStdString() << "; " << Where();
   }
 
@@ -360,9 +361,10 @@ class InputStreamTest : public WindowTest {
     Resize(size);
     const QSize Held = size.boundedTo(QSize(RasterCanvas::LargestSide, RasterCanvas::LargestSide));
     QSize Drawn;
-    if (!WaitUntil([&] { return Window->size() == size && (Drawn = Window->DrawnPicture().size()) == Held; }, HangGuardMs)) {
-      ADD_FAILURE() << "picture " << Drawn.width() << "x" << Drawn.height()
-                    << " for a window of " << size.width() << "x" << size.height() << "; " << Where();
+    if (!WaitUntil([&] { return Window->size() == size && (Drawn = Window->DrawnPicture().size()) == Held; },
+                   HangGuardMs)) {
+      ADD_FAILURE() << "picture " << Drawn.width() << "x" << Drawn.height() << " for a window of " << size.width()
+                    << "x" << size.height() << "; " << Where();
     }
     Pump(40);
   }
@@ -531,8 +533,8 @@ class InputStreamTest : public WindowTest {
       const double Expected = p.Derive(Panel.Position(p.Control), Panel.Max(p.Control));
       if (Window->Snapshot().Model.*p.Parameter != Expected) {
         return ::testing::AssertionFailure()
-               << p.ResetText << Window->Snapshot().Model.*p.Parameter << " but its slider at " << Panel.Position(p.Control) << " of "
-               << Panel.Max(p.Control) << " gives " << Expected;
+               << p.ResetText << Window->Snapshot().Model.*p.Parameter << " but its slider at "
+               << Panel.Position(p.Control) << " of " << Panel.Max(p.Control) << " gives " << Expected;
       }
     }
     return ::testing::AssertionSuccess();

@@ -7,15 +7,14 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSlider>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "Colours.h"
-#include "Format.h"
 #include "Controls.h"
+#include "Format.h"
 #include "QtBehaviour.h"
 #include "WindowFixture.h"
 
@@ -142,7 +141,8 @@ TEST_F(ScaledWindow, TheScreenShowsTheWholePictureAtDeviceResolution) {
   QImage Screen = Window->grab().toImage().convertToFormat(QImage::Format_RGB32);
   Screen.setDevicePixelRatio(1);
   const qreal Factor = ScaleFactor();
-  ASSERT_EQ(Screen.size(), QSize(static_cast<int>(std::lround(ClientW * Factor)), static_cast<int>(std::lround(ClientH * Factor))));
+  ASSERT_EQ(Screen.size(),
+            QSize(static_cast<int>(std::lround(ClientW * Factor)), static_cast<int>(std::lround(ClientH * Factor))));
   if (Factor > 1) {
     QImage Expected = Picture().convertToFormat(QImage::Format_RGB32);
     Expected.setDevicePixelRatio(1);
@@ -186,11 +186,12 @@ TEST_F(ScaledWindow, EveryControlIsDrawnWholeInItsPlaceOnTheScreen) {
     SCOPED_TRACE(Control->objectName().toStdString());
     const QRectF Place(QPointF(Control->pos()) * Factor, QSizeF(Control->size()) * Factor);
     // Device pixels wholly inside the control's place.
-    const QRect Inside(QPoint(static_cast<int>(std::ceil(Place.left())), static_cast<int>(std::ceil(Place.top()))),
-                       QPoint(static_cast<int>(std::floor(Place.right())) - 1, static_cast<int>(std::floor(Place.bottom())) - 1));
+    const QRect Inside(
+        QPoint(static_cast<int>(std::ceil(Place.left())), static_cast<int>(std::ceil(Place.top()))),
+        QPoint(static_cast<int>(std::floor(Place.right())) - 1, static_cast<int>(std::floor(Place.bottom())) - 1));
     ASSERT_FALSE(Inside.isEmpty());
-    ASSERT_TRUE(Screen.rect().contains(Inside)) << "the screen grab, " << Screen.width() << "x" << Screen.height()
-                                                << ", cuts the control off";
+    ASSERT_TRUE(Screen.rect().contains(Inside))
+        << "the screen grab, " << Screen.width() << "x" << Screen.height() << ", cuts the control off";
     // The style never paints a track bar black: black there is the screen left unpainted.
     if (qobject_cast<QSlider*>(Control)) {
       int Black = 0;

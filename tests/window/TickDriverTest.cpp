@@ -2,7 +2,6 @@
 #include <QKeyEvent>
 #include <QSlider>
 #include <QThread>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -84,8 +83,8 @@ class StartLog {
   std::vector<Clock::time_point> First(std::size_t count) {
     WaitUntil([&] { return Size() >= count; }, 10000);
     const std::lock_guard<std::mutex> Held(Lock);
-    return std::vector<Clock::time_point>(Starts.begin(), Starts.begin() + static_cast<std::ptrdiff_t>(
-                                                                               std::min(count, Starts.size())));
+    return std::vector<Clock::time_point>(Starts.begin(),
+                                          Starts.begin() + static_cast<std::ptrdiff_t>(std::min(count, Starts.size())));
   }
 
  private:
@@ -191,8 +190,8 @@ TEST_F(WindowTest, FastTimeRunsBackToBackAndStillHandlesInput) {
   int Posted = 0;
   while (Clock::now() - Begin < std::chrono::milliseconds(400)) {
     for (QSlider* Target : Targets) {
-      QCoreApplication::postEvent(Target, new QKeyEvent(QEvent::KeyPress, (Posted % 2) ? Qt::Key_Left : Qt::Key_Right,
-                                                        Qt::NoModifier));
+      QCoreApplication::postEvent(
+          Target, new QKeyEvent(QEvent::KeyPress, (Posted % 2) ? Qt::Key_Left : Qt::Key_Right, Qt::NoModifier));
       ++Posted;
     }
     Pump(2);

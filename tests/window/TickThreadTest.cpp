@@ -1,10 +1,10 @@
 // The tick thread and its sleep: what is handed over arrives in order, the frame the window
 // paints from is always one tick's whole picture, and a sleep ends at its instant or its poke,
 // whichever comes first, by either means of sleeping.
-#include <QCoreApplication>
-#include <QThread>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <map>

@@ -1,12 +1,12 @@
 #pragma once
 // A fresh main window per test, shown offscreen at a known client size.
+#include <gtest/gtest.h>
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <future>
@@ -132,8 +132,8 @@ class WindowTest : public ::testing::Test {
   ::testing::AssertionResult Shows(const QImage& expected, int x, int y) {
     const QImage Actual = Picture().copy(x, y, expected.width(), expected.height());
     if (Actual == expected) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "picture differs at " << x << "," << y << " ("
-                                         << expected.width() << "x" << expected.height() << ")";
+    return ::testing::AssertionFailure() << "picture differs at " << x << "," << y << " (" << expected.width() << "x"
+                                         << expected.height() << ")";
   }
 
   // The window's nine controls, in the layout's order.

@@ -8,16 +8,15 @@
 #include <QScreen>
 #include <QSlider>
 #include <QWheelEvent>
-
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Colours.h"
+#include "Controls.h"
 #include "Format.h"
 #include "SliderGeometry.h"
-#include "Controls.h"
 #include "WindowFixture.h"
 
 namespace quenlith::testing {
@@ -133,9 +132,12 @@ TEST_F(WindowTest, KeyPressOnEachSliderWritesItsParameterAndLabel) {
       {Slider::Cmass, Qt::Key_End, 5000, &ModelState::CarMass, 5000.0, "Car Mass = 5000.00", Black, Grey},
       {Slider::SetPos, Qt::Key_Right, 141, &ModelState::PosRef, 141.0, "Ref Pos = 141.00", Black, White},
       {Slider::AGain, Qt::Key_PageDown, 990, &ModelState::AccelGain, 9.9, "Accel Gain = 9.90", Black, White},
-      {Slider::SetAcLimGain, Qt::Key_Right, 501, &ModelState::AccelLimitGain, 50.1, "Accel Limit Gain = 50.10", Black, White},
-      {Slider::SetAccelRef, Qt::Key_End, 100, &ModelState::AccelLimitRef, -10.0, "Accel Limit Ref = -10.00", Black, White},
-      {Slider::SetAccelRef, Qt::Key_Home, 0, &ModelState::AccelLimitRef, 0.0, "Accel Limit Ref = 0.00", Colours::Red, Grey},
+      {Slider::SetAcLimGain, Qt::Key_Right, 501, &ModelState::AccelLimitGain, 50.1, "Accel Limit Gain = 50.10", Black,
+       White},
+      {Slider::SetAccelRef, Qt::Key_End, 100, &ModelState::AccelLimitRef, -10.0, "Accel Limit Ref = -10.00", Black,
+       White},
+      {Slider::SetAccelRef, Qt::Key_Home, 0, &ModelState::AccelLimitRef, 0.0, "Accel Limit Ref = 0.00", Colours::Red,
+       Grey},
       {Slider::InitSpeed, Qt::Key_Up, 101, &ModelState::InitialSpeed, 101.0, "Initial Vel = 101.00", Black, White},
   };
   for (const Case& c : Cases) {
