@@ -2,8 +2,6 @@
 
 #if defined(__linux__) && !defined(QUENLITH_PORTABLE_FALLBACKS)
 #define QUENLITH_TIMERFD 1
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -23,12 +21,15 @@ timespec ToTimespec(Sleeper::Clock::time_point at) {
   timespec Result{};
   Result.tv_sec = static_cast<time_t>(Nanoseconds / 1'000'000'000);
   Result.tv_nsec = static_cast<long>(Nanoseconds % 1'000'000'000);
+  // The clock's zero would disarm the timer: an instant that early is past anyway.
+  if (Result.tv_sec <= 0 && Result.tv_nsec <= 0) Result = timespec{0, 1};
   return Result;
 }
 
-void Drain(int fd) {
-  std::uint64_t Count = 0;
-  [[maybe_unused]] const auto Read = read(fd, &Count, sizeof Count);
+void Arm(int fd, const timespec& at) {
+  itimerspec Setting{};
+  Setting.it_value = at;
+  timerfd_settime(fd, TFD_TIMER_ABSTIME, &Setting, nullptr);
 }
 #endif
 
@@ -36,21 +37,14 @@ void Drain(int fd) {
 
 Sleeper::Sleeper([[maybe_unused]] Means means) {
 #ifdef QUENLITH_TIMERFD
-  if (means == Means::Portable) return;
-  TimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  PokeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (TimerFd < 0 || PokeFd < 0) {
-    if (TimerFd >= 0) close(TimerFd);
-    if (PokeFd >= 0) close(PokeFd);
-    TimerFd = PokeFd = -1;
-  }
+  // Blocking: the sleep is the read.
+  if (means == Means::Best) TimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
 #endif
 }
 
 Sleeper::~Sleeper() {
 #ifdef QUENLITH_TIMERFD
   if (TimerFd >= 0) close(TimerFd);
-  if (PokeFd >= 0) close(PokeFd);
 #endif
 }
 
@@ -66,9 +60,9 @@ void Sleeper::SleepUntilPoked() { Wait(nullptr); }
 
 void Sleeper::Poke() {
 #ifdef QUENLITH_TIMERFD
-  if (PokeFd >= 0) {
-    const std::uint64_t One = 1;
-    [[maybe_unused]] const auto Written = write(PokeFd, &One, sizeof One);
+  if (TimerFd >= 0) {
+    TimerPoked.store(true);
+    Arm(TimerFd, timespec{0, 1});
     return;
   }
 #endif
@@ -82,31 +76,20 @@ void Sleeper::Poke() {
 Sleeper::Woken Sleeper::Wait(const Clock::time_point* at) {
 #ifdef QUENLITH_TIMERFD
   if (TimerFd >= 0) {
+    // Setting the instant also forgets an expiry not yet read, a poke's included; a poke made
+    // before it is still in the flag.
     if (at) {
-      itimerspec Setting{};
-      Setting.it_value = ToTimespec(*at);
-      // An instant already past (or the clock's zero, which would disarm it) fires at once.
-      if (Setting.it_value.tv_sec == 0 && Setting.it_value.tv_nsec == 0) Setting.it_value.tv_nsec = 1;
-      timerfd_settime(TimerFd, TFD_TIMER_ABSTIME, &Setting, nullptr);
+      Arm(TimerFd, ToTimespec(*at));
+    } else {
+      const itimerspec Disarm{};
+      timerfd_settime(TimerFd, TFD_TIMER_ABSTIME, &Disarm, nullptr);
     }
-    pollfd Watched[2] = {{PokeFd, POLLIN, 0}, {TimerFd, POLLIN, 0}};
+    if (TimerPoked.exchange(false)) return Woken::Poked;
     for (;;) {
-      const int Ready = poll(Watched, at ? 2 : 1, -1);
-      if (Ready < 0 && errno == EINTR) continue;
-      if (Watched[0].revents != 0) {
-        Drain(PokeFd);
-        if (at) {
-          const itimerspec Disarm{};
-          timerfd_settime(TimerFd, TFD_TIMER_ABSTIME, &Disarm, nullptr);
-          Drain(TimerFd);
-        }
-        return Woken::Poked;
-      }
-      if (Watched[1].revents != 0) {
-        Drain(TimerFd);
-        return Woken::Due;
-      }
+      std::uint64_t Expirations = 0;
+      if (read(TimerFd, &Expirations, sizeof Expirations) > 0 || errno != EINTR) break;
     }
+    return TimerPoked.exchange(false) ? Woken::Poked : Woken::Due;
   }
 #endif
   std::unique_lock<std::mutex> Held(Lock);

@@ -1,8 +1,10 @@
 #pragma once
 // Puts a thread to sleep until a steady-clock instant, or until another thread pokes it. On
-// Linux a timerfd and an eventfd polled together wake the sleeper within microseconds of the
-// instant; elsewhere, or where the kernel refuses them, a condition variable's timed wait
-// stands in. No Qt: the tick thread sleeps here, outside any event loop.
+// Linux the sleeper reads a timerfd, which wakes it within microseconds of the instant, and a
+// poke sets the same timer to an instant already past: one descriptor and one read a sleep, as
+// cheap as a sleep can be. Elsewhere, or where the kernel refuses a timerfd, a condition
+// variable's timed wait stands in. No Qt: the tick thread sleeps here, outside any event loop.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -42,7 +44,9 @@ class Sleeper {
   Woken Wait(const Clock::time_point* at);
 
   int TimerFd = -1;
-  int PokeFd = -1;
+  // Set before the timer is moved to the past, taken after the sleeper has set its own instant:
+  // whichever of the two comes last, the poke is seen.
+  std::atomic<bool> TimerPoked{false};
   std::mutex Lock;
   std::condition_variable Changed;
   bool PokePending = false;
