@@ -8,10 +8,10 @@
 #include <QObject>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <utility>
-#include <vector>
 
 #include "Quenlith.h"
 
@@ -47,43 +47,40 @@ class TickTap {
 
  private:
   // Ticks are handed on in batches, at most every BatchPeriod: one queued call a tick would
-  // wake the GUI thread 340 times a second and count in the very wake-ups being measured.
+  // wake the GUI thread 340 times a second and count in the very wake-ups being measured. The
+  // tick thread writes them into a ring the GUI thread reads, with no lock: a lock a tick would
+  // count in fast time's speed.
   static constexpr std::chrono::milliseconds BatchPeriod{50};
+  static constexpr std::size_t RingSize = std::size_t{1} << 16;
 
   void Deliver(QObject* home, const TickSeen& seen) {
-    bool Post = false;
-    {
-      const std::lock_guard<std::mutex> Held(Lock);
-      Pending.push_back(seen);
-      if (!Posted && (seen.Start - LastPost >= BatchPeriod || seen.SweepEnded)) {
-        Posted = true;
-        LastPost = seen.Start;
-        Post = true;
-      }
-    }
-    if (Post)
+    const std::size_t At = Head.load(std::memory_order_relaxed);
+    Ring[At % RingSize] = seen;
+    Head.store(At + 1, std::memory_order_release);
+    if ((seen.Start - LastPost >= BatchPeriod || seen.SweepEnded) && !Posted.exchange(true)) {
+      LastPost = seen.Start;
       QMetaObject::invokeMethod(
           home, [this] { Drain(); }, Qt::QueuedConnection);
+    }
   }
 
   void Drain() {
-    std::vector<TickSeen> Batch;
-    {
-      const std::lock_guard<std::mutex> Held(Lock);
-      Batch.swap(Pending);
-      Posted = false;
-    }
-    for (const TickSeen& Each : Batch) Handle(Each);
+    Posted.store(false);
+    const std::size_t Now = Head.load(std::memory_order_acquire);
+    // A GUI thread held up for a whole ring's worth of ticks loses the oldest.
+    if (Now - Tail > RingSize) Tail = Now - RingSize;
+    for (; Tail < Now; ++Tail) Handle(Ring[Tail % RingSize]);
   }
 
   TFQuenlith& Window;
   Handler Handle;
   std::atomic<long> Seen{0};
-  std::mutex Lock;
-  std::vector<TickSeen> Pending;
-  bool Posted = false;
-  std::chrono::steady_clock::time_point LastPost{};
-  QObject Context;  // lives on the fitting thread; queued deliveries die with it
+  std::unique_ptr<TickSeen[]> Ring{new TickSeen[RingSize]};
+  std::atomic<std::size_t> Head{0};
+  std::size_t Tail = 0;  // the GUI thread's
+  std::atomic<bool> Posted{false};
+  std::chrono::steady_clock::time_point LastPost{};  // the tick thread's
+  QObject Context;                                   // lives on the fitting thread; queued deliveries die with it
 };
 
 }  // namespace quenlith::bench

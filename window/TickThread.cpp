@@ -153,7 +153,8 @@ DriverStats TickThread::Stats() const {
 void TickThread::Loop() {
   Sleeper::WantExactWakeUps();
   for (;;) {
-    if ((AnyHanded.load(std::memory_order_acquire) || Stopping.load()) && !ApplyHanded()) return;
+    if ((AnyHanded.load(std::memory_order_acquire) || Stopping.load(std::memory_order_relaxed)) && !ApplyHanded())
+      return;
     if (!Ticking) {
       Sleep.SleepUntilPoked();
       continue;
@@ -195,7 +196,8 @@ void TickThread::Tick() {
   const bool RealTime = RunControl.RealTimeMode;
   const std::int64_t Divisor = RealTime ? RealTimeTicksPerSecond : RunControl.PerfFrequency;
   quenlith::RunTick(Sim, Back, Panel);
-  Ticks.store(Ticks.load(std::memory_order_relaxed) + 1);
+  // Counters only: nothing is read through them, so no ordering is asked for.
+  Ticks.store(Ticks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (Sim.Display.TickCount == 0 && !FirstSweepEndSeen) {
     FirstSweepEndSeen = true;
     if (Notify.FirstSweepEnded) Notify.FirstSweepEnded();
@@ -203,7 +205,7 @@ void TickThread::Tick() {
   // PerfFrequency is a compile-time constant set above; the guard only protects a record reset
   // without it.
   const std::int64_t Share = RunControl.PerfFrequency / std::max<std::int64_t>(Divisor, 1);
-  LastShare.store(Share);
+  LastShare.store(Share, std::memory_order_relaxed);
   if (Watch) Watch(Start, Sim, Back);
   // Fast time's share (one count of the clock) is over before the next tick can start.
   Due = RealTime ? Start + Clock::duration(Share) : Clock::time_point{};
