@@ -56,7 +56,13 @@ using detail::ParameterLabels;
 
 constexpr std::uint64_t DefaultSeed = 20240611;
 // Operator inputs the stream sends from its own loop; the live inputs during waits come on top.
+// Under ThreadSanitizer, whose every access is checked, a quarter: some seven minutes a run
+// otherwise, and still hundreds of sweeps in both modes.
+#if defined(__SANITIZE_THREAD__)
+constexpr long StreamInputs = 25'000;
+#else
 constexpr long StreamInputs = 100'000;
+#endif
 // Steps before the first heap measurement: every kind of input, a sweep in fast time and a
 // near-cap picture have happened by then, so what Qt allocates once is already in place.
 constexpr long WarmUpSteps = 15'000;

@@ -171,10 +171,9 @@ TEST_F(WindowTest, RepaintsOfThePictureLeaveTheTrackBarsAlone) {
   PaintCounter Screen(*Window);
   Window->Button1Click();  // fast time: a sweep every few milliseconds
   const long TicksBefore = Window->Stats().Ticks;
-  Pump(500);
   // Several sweeps, each reset painted.
-  EXPECT_GT(Window->Stats().Ticks - TicksBefore, 3L * ClientW * Window->Snapshot().Display.TicksPerPixel);
-  EXPECT_GE(Screen.Paints, 10);
+  const long Sweeps = 3L * ClientW * Window->Snapshot().Display.TicksPerPixel;
+  ASSERT_TRUE(WaitUntil([&] { return Window->Stats().Ticks - TicksBefore > Sweeps && Screen.Paints >= 10; }, 60000));
   for (const auto& Track : Tracks) EXPECT_EQ(Track->Paints, 0);
 }
 
