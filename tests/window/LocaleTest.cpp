@@ -78,8 +78,7 @@ class LocaleWindowTest : public WindowTest {
 
     QSlider* Pgain = Window->SliderControl(Slider::pgain);
     Pgain->setFocus();
-    SetColours(Colours::Black, Colours::White);
-    QTest::keyClick(Pgain, Qt::Key_Home);
+    WithColours(Colours::Black, Colours::White, [&] { QTest::keyClick(Pgain, Qt::Key_Home); });
     EXPECT_TRUE(
         Shows(Rendered(WithRunsPoint("Pos Gain = 0.13"), Colours::Black, Colours::White), Pgain->x(), Pgain->y() + 20));
   }

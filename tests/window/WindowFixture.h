@@ -9,8 +9,10 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,15 +107,16 @@ class WindowTest : public ::testing::Test {
         [&Size](Simulation&, RasterCanvas& canvas) { Size = QSize(canvas.ClientWidth(), canvas.ClientHeight()); });
     return Size;
   }
-  // Sets the canvas's colours on the tick thread, as an earlier drawing would have left them.
-  void SetColours(Colour font, Colour brush) {
-    Window->OnTickThread([font, brush](Simulation&, RasterCanvas& canvas) {
-      canvas.SetFontColour(font);
+  // Runs `input` with the canvas's colours set just before it and no tick in between, as an
+  // earlier drawing would have left them: the handler the input leads to draws in them. The
+  // ticks are held while both are handed, so that the thread takes the two together.
+  void WithColours(std::optional<Colour> font, Colour brush, const std::function<void()>& input) {
+    const TickFreeze Hold(*Window);
+    Window->PostToTickThread([font, brush](Simulation&, RasterCanvas& canvas) {
+      if (font) canvas.SetFontColour(*font);
       canvas.SetBrushColour(brush);
     });
-  }
-  void SetBrush(Colour brush) {
-    Window->OnTickThread([brush](Simulation&, RasterCanvas& canvas) { canvas.SetBrushColour(brush); });
+    input();
   }
 
   // The text as the window's canvas draws it, cell only.

@@ -145,9 +145,8 @@ TEST_F(WindowTest, KeyPressOnEachSliderWritesItsParameterAndLabel) {
     QSlider* Track = Window->SliderControl(c.Id);
     Track->setFocus();
     // The handler sets no colour of its own.
-    SetColours(c.Font, c.Brush);
     const long Before = Window->Stats().HandlerCalls;
-    QTest::keyClick(Track, c.Key);
+    WithColours(c.Font, c.Brush, [&] { QTest::keyClick(Track, c.Key); });
     EXPECT_EQ(Window->Stats().HandlerCalls, Before + 1);
     EXPECT_EQ(Track->value(), c.Position);
     EXPECT_DOUBLE_EQ(Window->Snapshot().Model.*c.Parameter, c.Value);
@@ -162,8 +161,7 @@ TEST_F(WindowTest, ShorterHandlerLabelLeavesTheTailOfTheResetLabel) {
   const QImage Reset = Rendered(WithRunsPoint("Car Mass = 2000.00 Kg"), Colours::Black, Colours::BackgroundGrey);
   ASSERT_TRUE(Shows(Reset, Label.x(), Label.y()));
 
-  SetBrush(Colours::White);
-  QTest::keyClick(Cmass, Qt::Key_End);
+  WithColours(std::nullopt, Colours::White, [&] { QTest::keyClick(Cmass, Qt::Key_End); });
   const QImage New = Rendered(WithRunsPoint("Car Mass = 5000.00"), Colours::Black, Colours::White);
   EXPECT_TRUE(Shows(New, Label.x(), Label.y()));
   const QImage Tail = Reset.copy(New.width(), 0, Reset.width() - New.width(), Reset.height());
@@ -173,8 +171,7 @@ TEST_F(WindowTest, ShorterHandlerLabelLeavesTheTailOfTheResetLabel) {
 TEST_F(WindowTest, SetPosBandCutsTheRoadViewButNotTheMarker) {
   ShowAndTick();
   QSlider* SetPos = Window->SliderControl(Slider::SetPos);
-  SetBrush(Colours::Black);
-  QTest::keyClick(SetPos, Qt::Key_Right);
+  WithColours(std::nullopt, Colours::Black, [&] { QTest::keyClick(SetPos, Qt::Key_Right); });
 
   const QImage& P = Picture();
   for (int y = MidY - 50; y <= MidY - 31; ++y)
