@@ -20,9 +20,9 @@ cd "$(dirname "$0")/.."
 
 only=${1:-}
 case $only in
-  "" | real-time | busy | start-up) ;;
+  "" | real-time | busy | start-up | process) ;;
   *)
-    echo "usage: $0 [real-time | busy | start-up]" >&2
+    echo "usage: $0 [real-time | busy | start-up | process]" >&2
     exit 2
     ;;
 esac
@@ -269,7 +269,7 @@ if want busy; then
   fi
   stop_x
 fi
-[ -n "$only" ] && [ "$only" != start-up ] && finish
+[ -n "$only" ] && [ "$only" != start-up ] && [ "$only" != process ] && finish
 
 if want ""; then
   run "model_bench" "$bench/model_bench"
@@ -291,6 +291,68 @@ if want ""; then
     failed+=("Xvfb for app_bench")
   fi
   stop_x
+fi
+
+if want process; then
+  # Real time as the user runs it: the built program itself on a bare Xvfb, watched from outside
+  # through /proc, each of its threads apart (the tick thread is the one that wakes most), by
+  # turns with floor_pacer over the same span. Nothing of the benchmarks runs in its process.
+  process_seconds=${QUENLITH_BENCH_PROCESS_SECONDS:-10}
+  # thread_figures PID: "tid name cpu_ns switches" for each thread.
+  thread_figures() {
+    local t
+    for t in /proc/"$1"/task/*; do
+      printf '%s %s %s %s\n' "${t##*/}" "$(tr ' ' _ <"$t/comm")" "$(cut -d' ' -f1 "$t/schedstat")" \
+        "$(awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n }' "$t/status")"
+    done
+  }
+  if start_x 1280x1024; then
+    echo
+    echo "(Xvfb 1280x1024 on $DISPLAY, no window manager: the built program from outside)"
+    : >"$build/process.tsv"
+    for round in 1 2 3; do
+      "$program" >/dev/null 2>&1 &
+      pid=$!
+      # Mapped, then a settle for the first sweep's start and the lead to be learnt.
+      if ! timeout 20 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null 2>&1; then
+        failed+=("the program's window for the process figures")
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        break
+      fi
+      sleep 3
+      thread_figures "$pid" | sort >"$build/process-before"
+      sleep "$process_seconds"
+      thread_figures "$pid" | sort >"$build/process-after"
+      kill "$pid"
+      wait "$pid" 2>/dev/null
+      # Per thread: CPU share and wake-ups a second; the busiest waker is the tick thread.
+      join "$build/process-before" "$build/process-after" | awk -v s="$process_seconds" '
+        { cpu = ($6 - $3) / s / 1e7; wake = ($7 - $4) / s; total += cpu; wakes += wake
+          if (wake > tick_wake) { tick_wake = wake; tick_cpu = cpu }
+          if ($2 == "quenlith" && !gui_seen) { gui_seen = 1; gui_cpu = cpu; gui_wake = wake } }
+        END { printf "program\t%.3f\t%.1f\t%.3f\t%.1f\t%.3f\t%.1f\n", total, wakes, tick_cpu, tick_wake, gui_cpu, gui_wake }' \
+        >>"$build/process.tsv"
+      "$bench/floor_pacer" "$process_seconds" | awk '
+        $1 == "cpu_pct" { c = $2 } $1 == "wakeups_per_s" { w = $2 } $1 == "ticks_per_s" { t = $2 }
+        END { printf "floor\t%.3f\t%.1f\t%.2f\n", c, w, t }' >>"$build/process.tsv"
+    done
+    stop_x
+    cat "$build/process.tsv"
+    col() { awk -F'\t' -v k="$1" -v c="$2" '$1 == k { print $c }' "$build/process.tsv"; }
+    program_cpu=$(col program 2 | median)
+    floor_cpu=$(col floor 2 | median)
+    program_wakes=$(col program 3 | median)
+    floor_wakes=$(col floor 3 | median)
+    printf '5 the program from outside: CPU, share of a core\t%s %% (tick thread %s, GUI thread %s; floor %s %%; %.2fx)\t<= 1.3 x the floor\n' \
+      "$(col program 2 | spread %.2f)" "$(col program 4 | median)" "$(col program 6 | median)" "$floor_cpu" \
+      "$(awk -v a="$program_cpu" -v b="$floor_cpu" 'BEGIN { print a / b }')" >>"$summary"
+    printf '5 the program from outside: wake-ups per s, every thread\t%s (tick thread %s, GUI thread %s; floor %s)\t<= 1.1 x floor + repaints (35 a second)\n' \
+      "$(col program 3 | spread %.0f)" "$(col program 5 | median)" "$(col program 7 | median)" "$floor_wakes" >>"$summary"
+    printf '5 the program from outside: floor ticks per s\t%s\t-\n' "$(col floor 4 | spread %.2f)" >>"$summary"
+  else
+    failed+=("Xvfb for the process figures")
+  fi
 fi
 
 if want start-up; then
