@@ -131,12 +131,13 @@ Keeping::Keeping(QWidget& window, std::function<void(const FrameUse&)> frame)
 Keeping::~Keeping() { Closing->store(true); }
 
 void Keeping::WithPicture(const std::function<void(const QImage&)>& use, bool madeJustNow) {
+  bool Seen = false;
   bool Copied = false;
   QSize Size;
   QImage::Format Format = QImage::Format_Invalid;
-  // The copy is made while the frame is held: a tick that would publish meanwhile leaves it to
-  // the next, and the copy is the picture of one moment.
+  // The copy is made while the picture is held still: the picture of one moment.
   Frame([&](const QImage& Now, const SweepRows&) {
+    Seen = true;
     const bool Free = Kept.size() == Now.size() && Kept.format() == Now.format() && Kept.isDetached();
     if (!Free && !madeJustNow) {
       Size = Now.size();
@@ -153,6 +154,7 @@ void Keeping::WithPicture(const std::function<void(const QImage&)>& use, bool ma
     LastTake = Clock::now() - Start;
     Copied = true;
   });
+  if (!Seen) return;
   if (!Copied) {
     // A new buffer of megabytes costs a page fault for every 4 kB where it is first written:
     // tens of milliseconds, made on another thread, and the picture taken when it arrives.

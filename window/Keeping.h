@@ -35,11 +35,13 @@ class Keeping final : public QObject {
   Q_OBJECT
 
  public:
-  // What an action takes: the picture as shown, at the screen's resolution, and the sweep's rows
-  // as they stood at that picture. Both are valid only during the call.
+  // What an action takes: the picture as drawn, at the screen's resolution, and the sweep's
+  // rows as they stood at that picture. Both are valid only during the call, which may run on
+  // another thread while the caller waits.
   using FrameUse = std::function<void(const QImage& picture, const SweepRows& rows)>;
-  // `frame` hands its use the window's frame, held still while the use runs; it is read when
-  // an action is taken, each time.
+  // `frame` hands its use the picture and the rows of one moment, held still while the use runs,
+  // or does not call it at all once there is nothing to take (the ticks have stopped); it is
+  // called when an action is taken, each time.
   Keeping(QWidget& window, std::function<void(const FrameUse&)> frame);
   ~Keeping() override;
 
@@ -56,7 +58,7 @@ class Keeping final : public QObject {
   // Called on the main thread with the picture as an action takes it, in the same pass as the
   // window's own; for tests.
   std::function<void(const QImage&)> PictureTaken;
-  // How long the last action held the frame taking its copy of the picture or the rows.
+  // How long the last action held the picture taking its copy of it or of the rows.
   using Clock = std::chrono::steady_clock;
   Clock::duration LastTake{};
 

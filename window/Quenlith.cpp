@@ -129,8 +129,10 @@ TFQuenlith::TFQuenlith(QWidget* parent)
             [this, Id = Layout.Id](int) { Ticks.SliderAt(Id, Sliders.Position(Id)); });
   }
   connect(Button1Control, &QPushButton::clicked, this, &TFQuenlith::Button1Click);
+  // Taken between two ticks: the picture and the rows of one moment. The copy it makes there
+  // costs the ticks about a millisecond, less than one tick's share.
   Keeper = new Keeping(*this, [this](const Keeping::FrameUse& use) {
-    Ticks.Read([&use](const TickThread::Frame& frame) { use(frame.Picture, frame.Rows); });
+    Ticks.RunAndWait([&use](Simulation& sim, RasterCanvas& canvas) { use(canvas.Picture(), sim.Record.Taken()); });
   });
   SettleTimer.setSingleShot(true);
   connect(&SettleTimer, &QTimer::timeout, this, [this] { Carry(FirstSweep.TimeLimitReached()); });

@@ -13,6 +13,9 @@ namespace {
 // Real time: at most this many ticks start per second.
 constexpr std::int64_t RealTimeTicksPerSecond = 340;
 
+// What is handed between two ticks is held in room for this many without allocating.
+constexpr std::size_t KeptCapacity = 64;
+
 // Ticks draw far more often than a screen can show; the frame catches up at this pace.
 constexpr std::chrono::milliseconds PublishPeriod{16};
 
@@ -183,6 +186,9 @@ bool TickThread::ApplyHanded() {
   }
   for (Work& Each : Applying) Each(Sim, Back);
   Applying.clear();
+  // A burst of input while a tick was long (a resize to a huge picture, say) leaves no
+  // capacity behind to grow the process by.
+  if (Applying.capacity() > KeptCapacity) Applying = std::vector<Work>();
   if (Stopping.load()) return false;
   // With no ticks yet, a handler's drawing is shown at once; with ticks, by the next one.
   if (Back.HasDirty()) Publish(Clock::now(), !Ticking);
@@ -245,7 +251,6 @@ void TickThread::Publish(Clock::time_point now, bool forced) {
     }
     Damage += Dirty;
   }
-  Shown.Rows = Sim.Record.Taken();
   Shown.Tick = Ticks.load(std::memory_order_relaxed);
   const bool Tell = !DamageWaiting;
   DamageWaiting = true;

@@ -7,8 +7,8 @@
 //
 // The GUI thread paints from a frame of its own: after a tick or a change that drew, at most
 // about 60 times a second, the part of the picture drawn since is copied into it, so a tick's
-// drawing is shown whole or not yet. The frame also holds the sweep's rows as they stood at
-// that picture, so a result kept from it is consistent.
+// drawing is shown whole or not yet. A result kept is taken on the tick thread between two
+// ticks (RunAndWait), the picture and the rows of one moment.
 #include <QFont>
 #include <QImage>
 #include <QRegion>
@@ -87,8 +87,7 @@ class TickThread {
     QImage Picture;  // device pixels
     QSize Logical;
     qreal Ratio = 1;
-    SweepRows Rows;  // the sweep's rows as they stood at this picture
-    long Tick = 0;   // the ticks run when it was copied, 0 before the first
+    long Tick = 0;  // the ticks run when it was copied, 0 before the first
   };
   void Read(const std::function<void(const Frame&)>& read) const;
   // What the frame gained since the last call, in logical pixels; a later publish calls

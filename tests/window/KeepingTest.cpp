@@ -19,7 +19,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
-#include <optional>
+#include <mutex>
+#include <set>
 #include <string_view>
 
 #include "Keeping.h"
@@ -109,19 +110,10 @@ TEST_F(KeepingTest, ExportHoldsTheSweepSoFarAsTheHeadlessRunWritesIt) {
   Window->SliderControl(Slider::pgain)->setValue(417);
   Window->SliderControl(Slider::SetAccelRef)->setValue(37);
   ShowAndTick(300);
-  // The rows taken are those of the picture shown when the action is taken.
-  std::size_t Rows = 0;
-  const auto Shown = [this] {
-    std::size_t Count = 0;
-    Window->ReadFrame([&Count](const TickThread::Frame& frame) { Count = frame.Rows.size(); });
-    return Count;
-  };
-  ASSERT_TRUE(WaitUntil([&] { return Shown() >= 300; }));
-  {
-    const TickFreeze Hold(*Window);
-    Window->ReadFrame([&Rows](const TickThread::Frame& frame) { Rows = frame.Rows.size(); });
-    Window->Keep().ExportSweepData()->trigger();
-  }
+  // The rows taken are those of the moment the action is taken, between two ticks.
+  const std::size_t Before = Window->Snapshot().Record.size();
+  Window->Keep().ExportSweepData()->trigger();
+  const std::size_t After = Window->Snapshot().Record.size();
   const QString Path = Files.filePath(QStringLiteral("sweep.csv"));
   Answer(Path);
   ASSERT_EQ(Finished(Path), QString());
@@ -136,23 +128,40 @@ TEST_F(KeepingTest, ExportHoldsTheSweepSoFarAsTheHeadlessRunWritesIt) {
     Whole.append(part.data(), static_cast<qsizetype>(part.size()));
     return true;
   });
-  ASSERT_GE(Rows, 300u);
-  ASSERT_EQ(Written.count('\n'), static_cast<qsizetype>(Rows) + 1) << "the header and every tick up to the press";
+  ASSERT_GE(Before, 300u);
+  const std::size_t Rows = static_cast<std::size_t>(Written.count('\n')) - 1;
+  EXPECT_GE(Rows, Before) << "the header and every tick up to the press";
+  EXPECT_LE(Rows, After);
   EXPECT_TRUE(Whole.startsWith(Written)) << "first line that differs: "
                                          << Written.mid(Written.lastIndexOf('\n', Written.size() - 2)).toStdString();
 }
 
 TEST_F(KeepingTest, SaveWritesThePictureAsDrawnAndCopyPutsItOnTheClipboard) {
   ShowAndTick(50);
-  // As the window showed it when the action took it.
+  // The picture as one tick left it: every tick's, as the tick thread drew it, by its hash.
+  std::mutex Lock;
+  std::set<std::size_t> Ticked;
+  Window->SetTickObserver([&](TFQuenlith::Clock::time_point, const Simulation&, const RasterCanvas& canvas) {
+    const QImage& Now = canvas.Picture();
+    const std::size_t Hash = qHashBits(Now.constBits(), static_cast<std::size_t>(Now.sizeInBytes()));
+    const std::lock_guard<std::mutex> Held(Lock);
+    Ticked.insert(Hash);
+  });
+  // A tick since, so that the picture to be taken is one the observer saw.
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::lock_guard<std::mutex> Held(Lock);
+    return !Ticked.empty();
+  }));
   QImage Drawn;
-  Window->Keep().PictureTaken = [&](const QImage&) {
-    Window->ReadFrame([&Drawn](const TickThread::Frame& frame) { Drawn = frame.Picture.copy(); });
+  bool OneTicks = false;
+  Window->Keep().PictureTaken = [&](const QImage& taken) {
+    Drawn = taken.copy();
+    const std::lock_guard<std::mutex> Held(Lock);
+    OneTicks = Ticked.count(qHashBits(Drawn.constBits(), static_cast<std::size_t>(Drawn.sizeInBytes()))) == 1;
   };
-  std::optional<TickFreeze> Hold(std::in_place, *Window);
   Window->Keep().SavePicture()->trigger();
   ASSERT_TRUE(WaitUntil([&] { return !Drawn.isNull(); }));
-  Hold.reset();
+  EXPECT_TRUE(OneTicks) << "the picture taken is no tick's whole picture";
   const QString Path = Files.filePath(QStringLiteral("picture"));
   Answer(Path);
   // The dialog adds the extension to a name given without one.
@@ -164,10 +173,11 @@ TEST_F(KeepingTest, SaveWritesThePictureAsDrawnAndCopyPutsItOnTheClipboard) {
   EXPECT_TRUE(Saved.convertToFormat(QImage::Format_RGB32) == Drawn.convertToFormat(QImage::Format_RGB32));
 
   Drawn = QImage();
-  Hold.emplace(*Window);
+  OneTicks = false;
   Window->Keep().CopyPicture()->trigger();
   ASSERT_TRUE(WaitUntil([&] { return !Drawn.isNull(); }));
-  Hold.reset();
+  EXPECT_TRUE(OneTicks) << "the picture taken is no tick's whole picture";
+  Window->SetTickObserver(nullptr);
   ASSERT_EQ(Finished(QString()), QString());
   const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(Data, nullptr);

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QSlider>
 #include <QString>
-
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
@@ -37,8 +36,7 @@ TEST(LocaleRun, TheEnvironmentsLocaleIsInForce) {
   }
   // The C library's, set by QApplication from the environment.
   EXPECT_EQ(std::string(std::localeconv()->decimal_point), std::string(1, Expected))
-      << "LC_ALL=" << Name << " is not in force in the C library; scripts/install-deps.sh generates "
-      << CommaLocale;
+      << "LC_ALL=" << Name << " is not in force in the C library; scripts/install-deps.sh generates " << CommaLocale;
   EXPECT_EQ(RunsPoint(), Expected);
 }
 
