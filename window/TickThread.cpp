@@ -215,7 +215,8 @@ void TickThread::Tick() {
   if (Watch) Watch(Start, Sim, Back);
   // Fast time's share (one count of the clock) is over before the next tick can start.
   Due = RealTime ? Start + Clock::duration(Share) : Clock::time_point{};
-  if (Back.HasDirty() && Start - LastPublish >= PublishPeriod) Publish(Start, false);
+  // Publish keeps the pace itself.
+  if (Back.HasDirty()) Publish(Start, false);
 }
 
 void TickThread::Publish(Clock::time_point now, bool forced) {

@@ -1,7 +1,6 @@
 // The tick driver: the first tick, pacing, and handlers kept out of ticks.
 #include <QKeyEvent>
 #include <QSlider>
-#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -140,7 +139,12 @@ TEST_F(WindowTest, SlowTickDelaysTheNextWithoutCatchingUp) {
   ShowAndTick();
   // A tick that overruns its share: the observer runs within the tick's turn.
   const std::vector<Clock::time_point> Starts = StartLog(*Window, [](std::size_t seen) {
-                                                  if (seen == 2) QThread::msleep(20);
+                                                  if (seen != 2) return;
+                                                  // Work of its own, not a sleep: 20 ms of it.
+                                                  const Clock::time_point Until =
+                                                      Clock::now() + std::chrono::milliseconds(20);
+                                                  while (Clock::now() < Until) {
+                                                  }
                                                 }).First(12);
   ASSERT_EQ(Starts.size(), 12u);
   EXPECT_GE(Starts[2] - Starts[1], std::chrono::milliseconds(20));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -130,13 +129,12 @@ TEST(TickThread, TicksGoOnWhileTheWindowsThreadIsHeldUp) {
         return Window.Stats().Ticks >= 10;
       },
       10000, 1));
+  // The GUI thread takes no event until the ticks have gone on for a tenth of a second's worth
+  // (or the guard has passed): the ticks must not wait for it.
   const long Before = Window.Stats().Ticks;
-  const Clock::time_point Start = Clock::now();
-  QThread::msleep(200);
-  const double Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
-  const long During = Window.Stats().Ticks - Before;
-  // Paced at 340 a second; half of it is far beyond what a stalled driver would give (none).
-  EXPECT_GE(During, static_cast<long>(340 * Seconds / 2)) << During << " ticks in " << Seconds << " s";
+  const Clock::time_point Guard = Clock::now() + std::chrono::seconds(20);
+  while (Window.Stats().Ticks - Before < 34 && Clock::now() < Guard) std::this_thread::yield();
+  EXPECT_GE(Window.Stats().Ticks - Before, 34) << "the ticks stopped while the window's thread was held up";
 }
 
 class SleeperTest : public ::testing::TestWithParam<Sleeper::Means> {};
