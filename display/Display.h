@@ -54,6 +54,12 @@ void SweepReset(Scene scene, Canvas& canvas, const ControlPanel& panel);
 // by are 0.
 void PlotTick(Scene scene, Canvas& canvas, const ControlPanel& panel);
 
+// PlotTick's two halves: the tick's drawing and count, and whether the chart is now full at the
+// canvas's width. A sweep drawn again from its record draws each tick so and stops where the
+// chart at its own size is full.
+void DrawTick(Scene scene, Canvas& canvas);
+bool ChartFull(const DisplayState& display, const Canvas& canvas);
+
 // A slider's change: derives its parameter, draws its label under the slider and, for
 // SetPos, clears the band across the road view.
 void SliderChange(Slider slider, Scene scene, Canvas& canvas, const ControlPanel& panel);

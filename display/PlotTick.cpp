@@ -108,7 +108,7 @@ void PlotPoint(Scene scene, Canvas& canvas, int x, int xPrev) {
 
 }  // namespace
 
-void PlotTick(Scene scene, Canvas& canvas, const ControlPanel& panel) {
+void DrawTick(Scene scene, Canvas& canvas) {
   DisplayState& d = scene.Display;
   const ModelState& m = scene.Model;
   // Both are still 0 until the first sweep reset, and every division below needs them.
@@ -150,8 +150,16 @@ void PlotTick(Scene scene, Canvas& canvas, const ControlPanel& panel) {
   }
 
   d.TickCount = static_cast<std::int16_t>(tick + 1);
-  if (d.TickCount >= SweepLength(d, canvas)) {
-    d.TickCount = 0;
+}
+
+bool ChartFull(const DisplayState& display, const Canvas& canvas) {
+  return display.TickCount >= SweepLength(display, canvas);
+}
+
+void PlotTick(Scene scene, Canvas& canvas, const ControlPanel& panel) {
+  DrawTick(scene, canvas);
+  if (ChartFull(scene.Display, canvas)) {
+    scene.Display.TickCount = 0;
     SweepReset(scene, canvas, panel);
   }
 }

@@ -50,7 +50,7 @@ extern "C" __attribute__((visibility("default"))) int quenlith_start_window(int,
   quenlith::DisplayOpened();
   // Beside everything up to the first paint, which is the first to need a font.
   const quenlith::FontWarmUp Fonts(quenlith::WindowFont());
-  if (const auto ExitCode = quenlith::CheckScreen(quenlith::NormalGeometry.size(), quenlith::RasterCanvas::LargestSide))
+  if (const auto ExitCode = quenlith::CheckScreen(quenlith::NormalSize, quenlith::RasterCanvas::LargestSide))
     return *ExitCode;
   quenlith::GuardAccessibilityBridge();
   // The main form, the program's one window; the program ends when it closes.

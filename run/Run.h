@@ -1,7 +1,9 @@
 #pragma once
 // The run without a window: whole sweeps through the window's own tick, their record and CSV,
-// the sliders' settings as text, writing a result to any kind of file, and the command line.
+// a sweep drawn again from its record, the sliders' settings as text, writing a result to any
+// kind of file, and the command line.
 #include "CommandLine.h"
+#include "Replay.h"
 #include "Signals.h"
 #include "Simulation.h"
 #include "SliderSettings.h"

@@ -15,11 +15,24 @@ void RunTick(Simulation& simulation, Canvas& canvas, const ControlPanel& panel) 
   if (s.RunControl.SweepResetPending) {
     s.RunControl.SweepResetPending = false;
     SweepReset(s.Drawing(), canvas, panel);
+    s.Record.BeginSweep(panel, SweepRecord::Ending::Cut);
   }
-  if (s.Display.TickCount == 0) s.Record.BeginSweep();
   SimulationStep(s.Model);
   s.Record.AddStep(s.Model);
-  PlotTick(s.Drawing(), canvas, panel);
+  DrawTick(s.Drawing(), canvas);
+  if (ChartFull(s.Display, canvas)) EndSweep(s, canvas, panel);
+}
+
+void EndSweep(Simulation& simulation, Canvas& canvas, const ControlPanel& panel) {
+  simulation.Display.TickCount = 0;
+  SweepReset(simulation.Drawing(), canvas, panel);
+  simulation.Record.BeginSweep(panel, SweepRecord::Ending::Whole);
+}
+
+void MoveSlider(Simulation& simulation, Canvas& canvas, FixedControlPanel& panel, Slider slider, int position) {
+  panel.SetPosition(slider, position);
+  SliderChange(slider, simulation.Drawing(), canvas, panel);
+  simulation.Record.AddMove(slider, position);
 }
 
 bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::string_view)>& write) {
@@ -32,7 +45,7 @@ bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::s
     do {
       RunTick(Run, Canvas, settings.Panel);
     } while (Run.Display.TickCount != 0);
-    if (!WriteCsvRows(Run.Record.Taken(), write)) return false;
+    if (!WriteCsvRows(Run.Record.LastWhole().Rows, write)) return false;
   }
   return true;
 }

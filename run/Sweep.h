@@ -14,6 +14,13 @@ namespace quenlith {
 // its drawing. A sweep that has just been reset (its tick count 0) begins a new record.
 void RunTick(Simulation& simulation, Canvas& canvas, const ControlPanel& panel);
 
+// The chart is full: the sweep ends, the next is reset and begins its record.
+void EndSweep(Simulation& simulation, Canvas& canvas, const ControlPanel& panel);
+
+// A slider's handler as the window runs it between two ticks: the slider moves to `position`,
+// its parameter and label follow, and the record keeps it for a drawing of the sweep again.
+void MoveSlider(Simulation& simulation, Canvas& canvas, FixedControlPanel& panel, Slider slider, int position);
+
 // The widths a chart can have: one column at least, and no wider than the widest picture the
 // window keeps.
 inline constexpr int NarrowestChart = 1;

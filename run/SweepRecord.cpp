@@ -44,7 +44,18 @@ void AppendSeconds(std::string& out, long long milliseconds) {
 
 }  // namespace
 
-void SweepRecord::BeginSweep() {
+void SweepRecord::BeginSweep(const ControlPanel& panel, Ending previous) {
+  const bool Counted = Count > 0 || Sweeps == 0;
+  if (previous == Ending::Whole) {
+    // The sweep's blocks become the last whole sweep's, and that one's, where no reader still
+    // holds them, this sweep's: two sweeps' worth, the same blocks over and over.
+    RecordedSweep Ended = Recorded();
+    std::vector<std::shared_ptr<SweepRowBlock>> Reused;
+    for (std::shared_ptr<const SweepRowBlock>& b : Last.Rows.Blocks)
+      if (b.use_count() == 1) Reused.push_back(std::const_pointer_cast<SweepRowBlock>(std::move(b)));
+    Last = std::move(Ended);
+    Blocks = std::move(Reused);
+  }
   for (std::shared_ptr<SweepRowBlock>& b : Blocks) {
     // A block another thread still reads is left to it; the next sweep gets a new one.
     if (b && b.use_count() > 1) b.reset();
@@ -52,11 +63,23 @@ void SweepRecord::BeginSweep() {
   // The reader's last use of a block comes before the rows written into it here.
   std::atomic_thread_fence(std::memory_order_acquire);
   Count = 0;
-  ++Sweeps;
+  if (Counted) ++Sweeps;
+  ++ResetCount;
+  for (std::size_t s = 0; s < SliderCount; ++s) StartPositions[s] = panel.Position(static_cast<Slider>(s));
+  // A sweep of very many handlers leaves no capacity behind for the rest.
+  constexpr std::size_t KeptMoves = 4096;
+  if (Handled.capacity() > KeptMoves)
+    Handled = std::vector<HandledMove>();
+  else
+    Handled.clear();
 }
 
+void SweepRecord::AddMove(Slider slider, int position) { Handled.push_back({Count, slider, position}); }
+
+RecordedSweep SweepRecord::Recorded() const { return {StartPositions, Taken(), Handled, ResetCount}; }
+
 std::shared_ptr<SweepRowBlock> SweepRecord::NewBlock() {
-  // Two sweeps' worth at the longest: the one running and the one a reader still holds.
+  // Two sweeps' worth at the longest, for blocks readers held when their sweep ended.
   constexpr std::size_t Kept = 2 * (static_cast<std::size_t>(INT16_MAX) / RowsPerBlock + 1);
   std::unique_ptr<SweepRowBlock> Block;
   {

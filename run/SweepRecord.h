@@ -71,6 +71,7 @@ using SweepRowBlock = std::array<SweepRow, RowsPerBlock>;
 class SweepRows {
  public:
   std::size_t size() const { return Count; }
+  const SweepRow& operator[](std::size_t row) const { return (*Blocks[row / RowsPerBlock])[row % RowsPerBlock]; }
   // Each run of rows that lie together, in order.
   template <class Visit>
   bool ForEachRun(Visit visit) const {
@@ -86,17 +87,47 @@ class SweepRows {
   std::size_t Count = 0;
 };
 
-// The rows of the sweep running now.
+// A slider's handler run between two ticks of a sweep, after `Row` of its rows: what it drew
+// follows from the slider and its position alone.
+struct HandledMove {
+  std::size_t Row;
+  Slider Control;
+  int Position;
+  friend bool operator==(const HandledMove&, const HandledMove&) = default;
+};
+
+// Everything a sweep's drawing came from: the sliders its reset read, its rows and the handlers
+// run among them. Drawing these again gives the sweep's picture at any size.
+struct RecordedSweep {
+  std::array<int, SliderCount> StartPositions{};
+  SweepRows Rows;
+  std::vector<HandledMove> Moves;
+  // Which sweep reset began it, counting every one (a sweep restarted before its first step
+  // too), so that a drawing of it can tell whether it is still the sweep running.
+  std::uint64_t Reset = 0;
+};
+
+// The record of the sweep running now, and of the last one that ran to its end.
 class SweepRecord {
  public:
-  // A sweep has been reset: the rows so far go, the sweep count goes up.
-  void BeginSweep();
+  enum class Ending { Whole, Cut };
+  // A sweep reset has run, reading `panel`: the next sweep begins. The one before becomes the
+  // last whole sweep if it ran to its end. A sweep reset again before its first step is the
+  // same sweep begun anew, not another.
+  void BeginSweep(const ControlPanel& panel, Ending previous);
   // The model as the step just left it.
   void AddStep(const ModelState& model);
+  // A slider's handler has drawn, between this sweep's last row and its next.
+  void AddMove(Slider slider, int position);
 
   SweepRows Taken() const;
+  RecordedSweep Recorded() const;
+  // Empty until a sweep has ended.
+  const RecordedSweep& LastWhole() const { return Last; }
   std::size_t size() const { return Count; }
   int Sweep() const { return Sweeps; }
+  std::uint64_t Resets() const { return ResetCount; }
+  std::span<const HandledMove> Moves() const { return Handled; }
 
  private:
   // A block a reader still holds when its sweep ends comes back here once the reader lets it
@@ -114,6 +145,10 @@ class SweepRecord {
   std::shared_ptr<BlockPool> Pool = std::make_shared<BlockPool>();
   std::size_t Count = 0;
   int Sweeps = 0;
+  std::uint64_t ResetCount = 0;
+  std::array<int, SliderCount> StartPositions{};
+  std::vector<HandledMove> Handled;
+  RecordedSweep Last;
 };
 
 // The CSV's header line, '\n' included.

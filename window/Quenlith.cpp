@@ -68,7 +68,7 @@ char LocaleDecimalSeparator() {
 TFQuenlith::TFQuenlith(QWidget* parent)
     : QWidget(parent),
       // The labels follow the user's locale, read once as the window opens.
-      Ticks(NormalGeometry.size(), 1, WindowFont(), LocaleDecimalSeparator(),
+      Ticks(NormalSize, 1, WindowFont(), LocaleDecimalSeparator(),
             {.Published = [this] { QMetaObject::invokeMethod(this, &TFQuenlith::TakeFrame, Qt::QueuedConnection); },
              .FirstSweepEnded =
                  [this] {
@@ -85,9 +85,9 @@ TFQuenlith::TFQuenlith(QWidget* parent)
   setPalette(Colours);
   // Every pixel comes from the picture, which is black where nothing was drawn.
   setAttribute(Qt::WA_OpaquePaintEvent);
-  // Qt's size is the client area's; the frame is the window system's business.
-  move(NormalGeometry.topLeft());
-  resize(NormalGeometry.size());
+  // Qt's size is the client area's; the frame is the window system's business. Where the
+  // window opens is the manager's choice (the monitor with the pointer, for most).
+  resize(NormalSize);
 
   QWidget* Previous = nullptr;
   for (const ControlLayout& Layout : WindowControls) {
@@ -180,7 +180,7 @@ QImage TFQuenlith::DrawnPicture() {
 
 bool TFQuenlith::Settled() const {
   // A maximised or tiled window is never the normal size: any other size is the manager's answer.
-  return !WantMaximised || size() != NormalGeometry.size();
+  return !WantMaximised || size() != NormalSize;
 }
 
 void TFQuenlith::Carry(const FirstSweepStart::Steps& steps) {
@@ -243,8 +243,9 @@ void TFQuenlith::contextMenuEvent(QContextMenuEvent* event) { Keeper->ShowMenu(*
 
 void TFQuenlith::NoteGeometry() {
   const qreal Ratio = devicePixelRatioF();
-  if (size() == HandedSize && Ratio == HandedRatio) return;
-  HandedSize = size();
+  const QSize LaidOut = PictureSize(size());
+  if (LaidOut == HandedSize && Ratio == HandedRatio) return;
+  HandedSize = LaidOut;
   HandedRatio = Ratio;
   Ticks.Resize(HandedSize, HandedRatio);
 }

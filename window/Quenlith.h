@@ -22,8 +22,12 @@ class QSlider;
 namespace quenlith {
 
 // The window's client area as it opens, before the window manager maximises it: the size its
-// layout is made for.
-inline constexpr QRect NormalGeometry{155, 157, 588, 458};
+// layout is made for. Where it opens is the manager's choice.
+inline constexpr QSize NormalSize{588, 458};
+
+// The picture is laid out for the normal size at least: a smaller client area (a small screen's)
+// shows its top-left part, never the chart over the controls.
+inline QSize PictureSize(QSize client) { return client.expandedTo(NormalSize); }
 
 // What the display reads of the window's sliders.
 class SliderPanel final : public ControlPanel {

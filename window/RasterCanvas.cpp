@@ -78,9 +78,16 @@ std::set<std::pair<int, int>> DrawnPixels(const QFont& font, const QString& text
 }  // namespace
 
 RasterCanvas::RasterCanvas(QSize size, const QFont& font, qreal ratio)
-    : Logical(Held(size, Usable(ratio))), Ratio(Usable(ratio)), TextFont(Aliased(font)) {
+    : RasterCanvas(size, Lettering{.Font = Aliased(font)}, ratio) {}
+
+RasterCanvas::RasterCanvas(QSize size, Lettering lettering, qreal ratio)
+    : Logical(Held(size, Usable(ratio))), Ratio(Usable(ratio)), Text(std::move(lettering)) {
   Image = ImageFor(Logical, Ratio);
   ResetBands();
+}
+
+bool RasterCanvas::Holds(QSize size, qreal ratio) const {
+  return Usable(ratio) == Ratio && Held(size, Usable(ratio)) == Logical;
 }
 
 QPainter& RasterCanvas::Painter() {
@@ -88,7 +95,7 @@ QPainter& RasterCanvas::Painter() {
     Active.begin(&Image);
     Active.setRenderHint(QPainter::Antialiasing, false);
     Active.setRenderHint(QPainter::TextAntialiasing, false);
-    Active.setFont(TextFont);
+    Active.setFont(Text.Font);
     PenApplied = false;
   }
   return Active;
@@ -139,49 +146,50 @@ void RasterCanvas::Fill(int left, int top, int right, int bottom) {
 void RasterCanvas::TextAt(int x, int y, std::string_view text) {
   if (Image.isNull()) return;
   if (DrawFromGlyphs(x, y, text)) return;
-  const QString Text = ToQString(text);
-  const QFontMetrics Metrics(TextFont, &Image);
+  const QString Written = ToQString(text);
+  const QFontMetrics Metrics(Text.Font, &Image);
   // The opaque background is the text's cell: its advance wide, the font's height tall.
-  const QRect Cell(x, y, Metrics.horizontalAdvance(Text), Metrics.height());
+  const QRect Cell(x, y, Metrics.horizontalAdvance(Written), Metrics.height());
   QPainter& P = Painter();
   P.fillRect(Cell, BrushColour);
   ApplyPen(QPen(FontColour));
-  P.drawText(QPoint(x, y + Metrics.ascent()), Text);
+  P.drawText(QPoint(x, y + Metrics.ascent()), Written);
   Touch(Cell);
 }
 
-void RasterCanvas::SetGlyphCache(bool enabled) { GlyphsWanted = enabled; }
+void RasterCanvas::SetGlyphCache(bool enabled) { Text.GlyphsWanted = enabled; }
 
 bool RasterCanvas::GlyphCacheActive() {
   // The glyphs are logical pixels written as device pixels: right only where the two are one.
   if (Ratio != 1) return false;
-  if (GlyphsWanted && !GlyphsBuilt) BuildGlyphs();
-  return GlyphsWanted && GlyphsUsable;
+  if (Text.GlyphsWanted && !Text.GlyphsBuilt) BuildGlyphs();
+  return Text.GlyphsWanted && Text.GlyphsUsable;
 }
 
 void RasterCanvas::BuildGlyphs() {
-  GlyphsBuilt = true;
-  GlyphsUsable = false;
-  const QFontMetrics Metrics(TextFont, &Image);
-  const QFontMetricsF Exact(TextFont, &Image);
-  CellHeight = Metrics.height();
-  Ascent = Metrics.ascent();
+  Text.GlyphsBuilt = true;
+  Text.GlyphsUsable = false;
+  const QFontMetrics Metrics(Text.Font, &Image);
+  const QFontMetricsF Exact(Text.Font, &Image);
+  Text.CellHeight = Metrics.height();
+  Text.Ascent = Metrics.ascent();
   for (const char c : NumberCharacters) {
     const QString One(QLatin1Char{c});
     const qreal Advance64 = Exact.horizontalAdvance(One) * 64;
     if (Advance64 != std::round(Advance64)) return;  // not the engine's 64ths: no shortcut
-    Glyph& G = Glyphs[static_cast<unsigned char>(c)];
+    Lettering::Glyph& G = Text.Glyphs[static_cast<unsigned char>(c)];
     G.Advance64 = static_cast<int>(Advance64);
     G.Pixels.clear();
     const int Width = (G.Advance64 + 63) / 64;
-    for (const auto& [px, py] : DrawnPixels(TextFont, One, Width, CellHeight, Ascent)) G.Pixels.push_back({px, py});
+    for (const auto& [px, py] : DrawnPixels(Text.Font, One, Width, Text.CellHeight, Text.Ascent))
+      G.Pixels.push_back({px, py});
   }
   // Every pair drawn by the engine must be its two glyphs side by side, the second at the
   // fraction of a pixel the first leaves; kerning or anything else rules the shortcut out.
   for (const char a : NumberCharacters) {
     for (const char b : NumberCharacters) {
-      const Glyph& A = Glyphs[static_cast<unsigned char>(a)];
-      const Glyph& B = Glyphs[static_cast<unsigned char>(b)];
+      const Lettering::Glyph& A = Text.Glyphs[static_cast<unsigned char>(a)];
+      const Lettering::Glyph& B = Text.Glyphs[static_cast<unsigned char>(b)];
       const QString Pair = QString(QLatin1Char{a}) + QLatin1Char{b};
       const int Sum64 = A.Advance64 + B.Advance64;
       if (Exact.horizontalAdvance(Pair) * 64 != Sum64) return;
@@ -189,10 +197,10 @@ void RasterCanvas::BuildGlyphs() {
       std::set<std::pair<int, int>> Composed;
       for (const QPoint& p : A.Pixels) Composed.insert({p.x(), p.y()});
       for (const QPoint& p : B.Pixels) Composed.insert({p.x() + A.Advance64 / 64, p.y()});
-      if (Composed != DrawnPixels(TextFont, Pair, (Sum64 + 63) / 64, CellHeight, Ascent)) return;
+      if (Composed != DrawnPixels(Text.Font, Pair, (Sum64 + 63) / 64, Text.CellHeight, Text.Ascent)) return;
     }
   }
-  GlyphsUsable = true;
+  Text.GlyphsUsable = true;
 }
 
 bool RasterCanvas::DrawFromGlyphs(int x, int y, std::string_view text) {
@@ -201,10 +209,10 @@ bool RasterCanvas::DrawFromGlyphs(int x, int y, std::string_view text) {
   for (const char c : text) {
     const auto Index = static_cast<unsigned char>(c);
     if (Index >= IsNumberCharacter.size() || !IsNumberCharacter[Index]) return false;
-    Width64 += Glyphs[Index].Advance64;
+    Width64 += Text.Glyphs[Index].Advance64;
   }
   // The cell is the text's advance rounded to the nearest pixel, as the font metrics give it.
-  const QRect Cell(x, y, (Width64 + 32) / 64, CellHeight);
+  const QRect Cell(x, y, (Width64 + 32) / 64, Text.CellHeight);
   Painter().fillRect(Cell, BrushColour);
   // The painter is open on the image, so the image is not shared and its pixels are written
   // in place.
@@ -214,7 +222,7 @@ bool RasterCanvas::DrawFromGlyphs(int x, int y, std::string_view text) {
   const int W = Image.width(), H = Image.height();
   int Pen64 = 0;
   for (const char c : text) {
-    const Glyph& G = Glyphs[static_cast<unsigned char>(c)];
+    const Lettering::Glyph& G = Text.Glyphs[static_cast<unsigned char>(c)];
     const int Column = x + Pen64 / 64;
     for (const QPoint& p : G.Pixels) {
       const int px = Column + p.x(), py = y + p.y();
@@ -252,9 +260,9 @@ void RasterCanvas::Resize(QSize size, qreal ratio) {
 }
 
 void RasterCanvas::SetFont(const QFont& font) {
-  TextFont = Aliased(font);
-  if (Active.isActive()) Active.setFont(TextFont);
-  GlyphsBuilt = false;
+  Text.Font = Aliased(font);
+  if (Active.isActive()) Active.setFont(Text.Font);
+  Text.GlyphsBuilt = false;
 }
 
 QRegion RasterCanvas::TakeDirty() {

@@ -24,6 +24,27 @@ class RasterCanvas final : public Canvas {
   // brush colour.
   RasterCanvas(QSize size, const QFont& font, qreal ratio = 1);
 
+  // How texts are drawn: the font and the glyphs numbers are put together from (below). A
+  // canvas made with another's lettering draws the same texts without building them again.
+  struct Lettering {
+    QFont Font;
+    bool GlyphsWanted = true;
+    bool GlyphsBuilt = false;
+    bool GlyphsUsable = false;
+    int CellHeight = 0;
+    int Ascent = 0;
+    // The glyphs of the characters numbers are written with: advances in 64ths of a pixel, as the font engine keeps
+    // them, and the pixels each sets, as offsets from the pen's column (the pen position rounded down, as the engine
+    // places an aliased glyph) and the text's top.
+    struct Glyph {
+      int Advance64 = 0;
+      std::vector<QPoint> Pixels;
+    };
+    std::array<Glyph, 128> Glyphs{};
+  };
+  RasterCanvas(QSize size, Lettering lettering, qreal ratio);
+  const Lettering& Letters() const { return Text; }
+
   // The picture never grows beyond this on either side: a window stretched past any screen
   // would otherwise ask for gigabytes. The window shows black beyond it. A chart is never
   // wider, so a sweep run without a window takes the same widths.
@@ -44,9 +65,11 @@ class RasterCanvas final : public Canvas {
   // keeps the picture, scaled to it, until it is drawn anew.
   void Resize(QSize size) { Resize(size, Ratio); }
   void Resize(QSize size, qreal ratio);
+  // Whether the picture is the one a client area of `size` at `ratio` is given.
+  bool Holds(QSize size, qreal ratio) const;
   qreal DevicePixelRatio() const { return Ratio; }
   void SetFont(const QFont& font);
-  const QFont& Font() const { return TextFont; }
+  const QFont& Font() const { return Text.Font; }
 
   // The picture as drawn so far. Drawing goes on through one painter kept open between
   // operations (opening one costs as much as a fill); Qt copies an image that is being painted
@@ -78,7 +101,7 @@ class RasterCanvas final : public Canvas {
   QImage Image;
   QSize Logical;
   qreal Ratio = 1;
-  QFont TextFont;
+  Lettering Text;
   // A fresh device context's state: black pen one pixel wide, white brush, black text.
   QColor PenColour{Qt::black};
   int PenWidth = 1;
@@ -97,20 +120,6 @@ class RasterCanvas final : public Canvas {
   static constexpr int BandRows = 32;
   std::vector<QRect> Bands;
   bool AnyDirty = false;
-
-  // Glyphs of the characters that numbers are written with: advances in 64ths of a pixel, as
-  // the font engine keeps them, and the pixels each sets, as offsets from the pen's column
-  // (the pen position rounded down, as the engine places an aliased glyph) and the text's top.
-  struct Glyph {
-    int Advance64 = 0;
-    std::vector<QPoint> Pixels;
-  };
-  bool GlyphsWanted = true;
-  bool GlyphsBuilt = false;
-  bool GlyphsUsable = false;
-  int CellHeight = 0;
-  int Ascent = 0;
-  std::array<Glyph, 128> Glyphs{};
 };
 
 }  // namespace quenlith

@@ -40,13 +40,21 @@ QRect DeviceRect(const QRect& logical, qreal ratio, const QRect& bounds) {
 }  // namespace
 
 TickThread::TickThread(QSize size, qreal ratio, const QFont& font, char decimalSeparator, Hooks hooks)
-    : Notify(std::move(hooks)), Sim(decimalSeparator), Back(size, font, ratio), Lead(FirstLead) {
+    : Notify(std::move(hooks)),
+      Sim(decimalSeparator),
+      Back(std::make_unique<RasterCanvas>(size, font, ratio)),
+      WantedSize(size),
+      WantedRatio(ratio),
+      Lead(FirstLead),
+      Replays([this](std::shared_ptr<PictureReplay::Result> result) {
+        Hand([this, Result = std::move(result)](Simulation&, RasterCanvas&) mutable { TakeReplay(Result); });
+      }) {
   static_assert(Clock::period::num == 1, "whole counts per second");
   RunControlState& RunControl = Sim.RunControl;
   RunControl.PerfFrequency = Clock::period::den;
   RunControl.SweepResetPending = true;
   RunControl.RealTimeMode = true;
-  Shown.Picture = Back.Picture().copy();
+  Shown.Picture = Back->Picture().copy();
   Shown.Logical = size;
   Shown.Ratio = ratio;
   Thread = std::thread([this] { Loop(); });
@@ -55,6 +63,7 @@ TickThread::TickThread(QSize size, qreal ratio, const QFont& font, char decimalS
 TickThread::~TickThread() { Stop(); }
 
 void TickThread::Stop() {
+  Replays.Stop();
   if (!Thread.joinable()) return;
   Stopping.store(true);
   Sleep.Poke();
@@ -73,8 +82,7 @@ void TickThread::Hand(Work work, bool wake) {
 void TickThread::SliderMoved(Slider slider, int position) {
   HandlerCalls.fetch_add(1);
   Hand([this, slider, position](Simulation& sim, RasterCanvas& canvas) {
-    Panel.SetPosition(slider, position);
-    SliderChange(slider, sim.Drawing(), canvas, Panel);
+    MoveSlider(sim, canvas, Panel, slider, position);
   });
 }
 
@@ -88,7 +96,11 @@ void TickThread::SetRealTime(bool realTime) {
 }
 
 void TickThread::Resize(QSize size, qreal ratio) {
-  Hand([size, ratio](Simulation&, RasterCanvas& canvas) { canvas.Resize(size, ratio); });
+  Hand([this, size, ratio](Simulation&, RasterCanvas&) {
+    WantedSize = size;
+    WantedRatio = ratio;
+    Follow();
+  });
 }
 
 void TickThread::SetFont(const QFont& font) {
@@ -115,7 +127,7 @@ void TickThread::Post(Work work) { Hand(std::move(work)); }
 
 void TickThread::RunAndWait(const Work& work) {
   if (OnTickThread()) {
-    work(Sim, Back);
+    work(Sim, *Back);
     return;
   }
   if (!Thread.joinable()) return;
@@ -184,14 +196,15 @@ bool TickThread::ApplyHanded() {
     Applying.swap(Handed);
     AnyHanded.store(false, std::memory_order_relaxed);
   }
-  for (Work& Each : Applying) Each(Sim, Back);
+  // Each sees the canvas as it is then: a drawing taken back swaps it.
+  for (Work& Each : Applying) Each(Sim, *Back);
   Applying.clear();
   // A burst of input while a tick was long (a resize to a huge picture, say) leaves no
   // capacity behind to grow the process by.
   if (Applying.capacity() > KeptCapacity) Applying = std::vector<Work>();
   if (Stopping.load()) return false;
   // With no ticks yet, a handler's drawing is shown at once; with ticks, by the next one.
-  if (Back.HasDirty()) Publish(Clock::now(), !Ticking);
+  if (Back->HasDirty() || ShownStale) Publish(Clock::now(), !Ticking);
   return true;
 }
 
@@ -201,7 +214,12 @@ void TickThread::Tick() {
   // The mode is read here, once: a press during the wait does not change this tick's share.
   const bool RealTime = RunControl.RealTimeMode;
   const std::int64_t Divisor = RealTime ? RealTimeTicksPerSecond : RunControl.PerfFrequency;
-  quenlith::RunTick(Sim, Back, Panel);
+  // A sweep about to be reset is drawn anew anyway: the picture takes the window's size first.
+  if (RunControl.SweepResetPending && !Back->Holds(WantedSize, WantedRatio)) {
+    Cancel();
+    Back->Resize(WantedSize, WantedRatio);
+  }
+  quenlith::RunTick(Sim, *Back, Panel);
   // Counters only: nothing is read through them, so no ordering is asked for.
   Ticks.store(Ticks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (Sim.Display.TickCount == 0 && !FirstSweepEndSeen) {
@@ -212,15 +230,16 @@ void TickThread::Tick() {
   // without it.
   const std::int64_t Share = RunControl.PerfFrequency / std::max<std::int64_t>(Divisor, 1);
   LastShare.store(Share, std::memory_order_relaxed);
-  if (Watch) Watch(Start, Sim, Back);
+  if (Watch) Watch(Start, Sim, *Back);
   // Fast time's share (one count of the clock) is over before the next tick can start.
   Due = RealTime ? Start + Clock::duration(Share) : Clock::time_point{};
   // Publish keeps the pace itself.
-  if (Back.HasDirty()) Publish(Start, false);
+  if (Back->HasDirty() || ShownStale) Publish(Start, false);
 }
 
 void TickThread::Publish(Clock::time_point now, bool forced) {
-  if (!forced && now - LastPublish < PublishPeriod) return;
+  // A picture drawn anew is shown at the first chance.
+  if (!forced && !ShownStale && now - LastPublish < PublishPeriod) return;
   // The GUI thread painting from the frame: a tick leaves it to the next. With no ticks, no
   // next one would come: then the copy waits for the paint.
   std::unique_lock<std::mutex> Held(FrameLock, std::defer_lock);
@@ -230,14 +249,25 @@ void TickThread::Publish(Clock::time_point now, bool forced) {
     return;
   }
   LastPublish = now;
-  const QImage& Drawn = Back.Picture();
-  const QRegion Dirty = Back.TakeDirty();
-  const QSize Logical(Back.ClientWidth(), Back.ClientHeight());
-  if (Shown.Picture.size() != Drawn.size() || Shown.Picture.format() != Drawn.format() || Shown.Logical != Logical ||
-      Shown.Ratio != Back.DevicePixelRatio()) {
+  const RasterCanvas& Canvas = *Back;
+  const QImage& Drawn = Canvas.Picture();
+  const QSize Logical(Canvas.ClientWidth(), Canvas.ClientHeight());
+  // A drawing taken back in real time comes with its picture copied: swapped in, not copied
+  // here, where it still is the canvas's but for what was drawn since.
+  const bool Fits = ShownStale && Prepared.size() == Drawn.size() &&
+                    Prepared.devicePixelRatio() == Drawn.devicePixelRatio() && Prepared.format() == Drawn.format();
+  if (Fits) {
+    std::swap(Shown.Picture, Prepared);
+    Shown.Logical = Logical;
+    Shown.Ratio = Canvas.DevicePixelRatio();
+    Damage += QRect(QPoint(0, 0), Logical);
+  }
+  const QRegion Dirty = Back->TakeDirty();
+  if ((ShownStale && !Fits) || Shown.Picture.size() != Drawn.size() || Shown.Picture.format() != Drawn.format() ||
+      Shown.Logical != Logical || Shown.Ratio != Canvas.DevicePixelRatio()) {
     Shown.Picture = Drawn.copy();
     Shown.Logical = Logical;
-    Shown.Ratio = Back.DevicePixelRatio();
+    Shown.Ratio = Canvas.DevicePixelRatio();
     Damage += QRect(QPoint(0, 0), Logical);
   } else {
     const QRect Bounds = Drawn.rect();
@@ -252,11 +282,91 @@ void TickThread::Publish(Clock::time_point now, bool forced) {
     }
     Damage += Dirty;
   }
+  ShownStale = false;
   Shown.Tick = Ticks.load(std::memory_order_relaxed);
   const bool Tell = !DamageWaiting;
   DamageWaiting = true;
   Held.unlock();
+  // The picture swapped out is freed off the ticks' time.
+  if (!Prepared.isNull()) Replays.Dispose(std::make_shared<QImage>(std::move(Prepared)));
   if (Tell && Notify.Published) Notify.Published();
+}
+
+void TickThread::Cancel() {
+  ++Asked;
+  Replays.Cancel();
+}
+
+void TickThread::Follow() {
+  if (Back->Holds(WantedSize, WantedRatio)) {
+    // Back to the picture's own size before the drawing came: it shows as it is.
+    Cancel();
+    return;
+  }
+  // No sweep on the picture yet, or the next tick resets it: it simply takes the new size.
+  if (Sim.Record.Resets() == 0 || Sim.RunControl.SweepResetPending) {
+    Cancel();
+    Back->Resize(WantedSize, WantedRatio);
+    return;
+  }
+  // In real time beside the ticks, which must keep their pace. Fast time has no pace to keep,
+  // and its sweeps can be shorter than a drawing of one beside them: drawn here, at once.
+  if (Sim.RunControl.RealTimeMode)
+    AskReplay();
+  else
+    ReplayNow();
+}
+
+void TickThread::AskReplay() {
+  Replays.Start({.Number = ++Asked,
+                 .Sweep = Sim.Record.Recorded(),
+                 .Size = WantedSize,
+                 .Ratio = WantedRatio,
+                 .Letters = Back->Letters(),
+                 .DecimalSeparator = Sim.DecimalSeparator});
+}
+
+void TickThread::TakeReplay(std::shared_ptr<PictureReplay::Result>& result) {
+  PictureReplay::Result& Drawn = *result;
+  if (Drawn.Number != Asked) {
+    Replays.Dispose(std::move(result));
+    return;
+  }
+  if (Drawn.Reset != Sim.Record.Resets() || Sim.RunControl.SweepResetPending) {
+    // The sweep it drew has ended meanwhile: the one now running is drawn again in its turn.
+    Replays.Dispose(std::move(result));
+    Follow();
+    return;
+  }
+  // The ticks since the drawing began, and the handlers among them, are drawn on it here: far
+  // fewer than it drew.
+  SweepReplay::Outcome Outcome = Drawn.Outcome;
+  if (Outcome == SweepReplay::Outcome::Drawn)
+    Outcome = Drawn.Replay->DrawTo(Sim.Record.Taken(), Sim.Record.Moves(), *Drawn.Canvas);
+  SwapIn(std::move(Drawn.Canvas), *Drawn.Replay, Outcome, std::move(Drawn.Shown));
+  Replays.Dispose(std::move(result));
+}
+
+void TickThread::ReplayNow() {
+  Cancel();
+  auto Canvas = std::make_unique<RasterCanvas>(WantedSize, Back->Letters(), WantedRatio);
+  SweepReplay Replay(Sim.Record.Recorded(), *Canvas, Sim.DecimalSeparator);
+  const SweepReplay::Outcome Outcome = Replay.DrawTo(Sim.Record.Taken(), Sim.Record.Moves(), *Canvas);
+  SwapIn(std::move(Canvas), Replay, Outcome, QImage());
+}
+
+void TickThread::SwapIn(std::unique_ptr<RasterCanvas> canvas, const SweepReplay& replay, SweepReplay::Outcome outcome,
+                        QImage shown) {
+  Replays.Dispose(std::shared_ptr<RasterCanvas>(std::move(Back)));
+  Back = std::move(canvas);
+  if (!Prepared.isNull()) Replays.Dispose(std::make_shared<QImage>(std::move(Prepared)));
+  Prepared = std::move(shown);
+  ShownStale = true;
+  Sim.Display = replay.Display();
+  // At the new width the chart filled before the ticks so far: the sweep ends now, as it
+  // would have there.
+  if (outcome == SweepReplay::Outcome::Ended) EndSweep(Sim, *Back, Panel);
+  Publish(Clock::now(), !Ticking);
 }
 
 void TickThread::Learn(Clock::duration lateness) {

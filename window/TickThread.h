@@ -5,6 +5,10 @@
 // thread hands it (a slider moved, the mode, a new size, the first sweep's start) it applies
 // between two ticks, in the order handed. Nothing the GUI thread does can delay a tick.
 //
+// A new size or scale in mid-sweep has the sweep so far drawn again from its record at it, as it
+// would have looked had the sweep started there, beside the ticks (PictureReplay); the ticks go
+// on at the old size meanwhile, and the drawing is caught up and swapped in between two of them.
+//
 // The GUI thread paints from a frame of its own: after a tick or a change that drew, at most
 // about 60 times a second, the part of the picture drawn since is copied into it, so a tick's
 // drawing is shown whole or not yet. A result kept is taken on the tick thread between two
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "Display.h"
+#include "PictureReplay.h"
 #include "Platform.h"
 #include "RasterCanvas.h"
 #include "Run.h"
@@ -69,6 +74,7 @@ class TickThread {
   // reset reads it. Applied with the next tick, not sooner.
   void SliderAt(Slider slider, int position);
   void SetRealTime(bool realTime);
+  // The client area's new size and ratio.
   void Resize(QSize size, qreal ratio);
   void SetFont(const QFont& font);
   void RestartSweep();
@@ -107,14 +113,32 @@ class TickThread {
   // since the last copy.
   void Publish(Clock::time_point now, bool forced);
   void Learn(Clock::duration lateness);
+  // The picture is to be `Wanted`: at once when no sweep is drawn on it, else drawn again.
+  void Follow();
+  void AskReplay();
+  void Cancel();
+  void TakeReplay(std::shared_ptr<PictureReplay::Result>& result);
+  void ReplayNow();
+  // The canvas a sweep was drawn again on takes the old one's place, the display's record the
+  // replay's; the sweep ends if it did there.
+  // `shown`: a copy of its picture to show, if one was made; the frame copies it otherwise.
+  void SwapIn(std::unique_ptr<RasterCanvas> canvas, const SweepReplay& replay, SweepReplay::Outcome outcome,
+              QImage shown);
   bool OnTickThread() const { return std::this_thread::get_id() == Thread.get_id(); }
 
   Hooks Notify;
 
   // The tick thread's own.
   Simulation Sim;
-  RasterCanvas Back;
+  std::unique_ptr<RasterCanvas> Back;
   FixedControlPanel Panel;
+  QSize WantedSize;
+  qreal WantedRatio = 1;
+  std::uint64_t Asked = 0;
+  // A picture drawn again: the frame takes it whole at the next publish, from Prepared where
+  // that is a copy of it.
+  bool ShownStale = false;
+  QImage Prepared;
   Observer Watch;
   bool Ticking = false;
   bool FirstSweepEndSeen = false;
@@ -142,6 +166,9 @@ class TickThread {
   std::atomic<long> Ticks{0};
   std::atomic<long> HandlerCalls{0};
   std::atomic<Clock::rep> LastShare{0};
+
+  // Hands its drawings back through Hand: after everything Hand uses, stopped before the ticks.
+  PictureReplay Replays;
 
   // Last: started once everything above is in place, joined first.
   std::thread Thread;

@@ -365,7 +365,7 @@ class InputStreamTest : public WindowTest {
     if (State == Shown::Minimised) Restore();
     if (State == Shown::Hidden) Show();
     Resize(size);
-    const QSize Held = size.boundedTo(QSize(RasterCanvas::LargestSide, RasterCanvas::LargestSide));
+    const QSize Held = PictureSize(size).boundedTo(QSize(RasterCanvas::LargestSide, RasterCanvas::LargestSide));
     QSize Drawn;
     if (!WaitUntil([&] { return Window->size() == size && (Drawn = Window->DrawnPicture().size()) == Held; },
                    HangGuardMs)) {
@@ -415,6 +415,16 @@ class InputStreamTest : public WindowTest {
   bool SweepOverran() const { return Seen().SinceReset > LongestSweep; }
 
   // Runs in fast time until `sweeps` more sweeps have ended.
+  // The heap with the window at the measured size, after two sweeps there in fast time with no
+  // input: the record then holds two sweeps of that width, whatever ran before.
+  std::int64_t SteadyHeap() {
+    Settle(MeasureSize);
+    EnsureFastTime();
+    const long Target = Seen().SweepsEnded + 2;
+    WaitUntil([&] { return Seen().SweepsEnded >= Target || SweepOverran(); }, HangGuardMs);
+    return HeapInUse();
+  }
+
   void RunSweeps(long sweeps) {
     const long Target = Seen().SweepsEnded + sweeps;
     const bool Ended = WaitWithLiveInput([&] { return Seen().SweepsEnded >= Target || SweepOverran(); }, HangGuardMs);
@@ -578,10 +588,7 @@ TEST_F(InputStreamTest, RandomOperatorInputWithTicksInBothModes) {
 
   // One fault is enough to replay: the stream stops there, and the checks below still report.
   for (Step = 0; SentInputs < StreamInputs && !HasFailure(); ++Step) {
-    if (Step == WarmUpSteps) {
-      Settle(MeasureSize);
-      HeapAfterWarmUp = HeapInUse();
-    }
+    if (Step == WarmUpSteps) HeapAfterWarmUp = SteadyHeap();
     const Kind k = (Step == NearCapSteps[0] || Step == NearCapSteps[1]) ? Kind::NearCapResize : Next();
     Do(k);
     if (IsInput(k)) ++SentInputs;
@@ -603,12 +610,9 @@ TEST_F(InputStreamTest, RandomOperatorInputWithTicksInBothModes) {
 
   // Back to a normal window in fast time; at the next sweep reset every parameter must be its
   // slider's derivation once more.
-  Settle(MeasureSize);
-  EnsureFastTime();
   const long ResetsBefore = Seen().Resets;
-  WaitUntil([&] { return Seen().Resets > ResetsBefore || SweepOverran(); }, HangGuardMs);
+  const std::int64_t HeapAtEnd = SteadyHeap();
   const bool ResetAfterStream = Seen().Resets > ResetsBefore;
-  const std::int64_t HeapAtEnd = HeapInUse();
   const double Seconds = std::chrono::duration<double>(Clock::now() - Begin).count();
 
   const DriverStats& Stats = Window->Stats();
@@ -647,8 +651,10 @@ TEST_F(InputStreamTest, RandomOperatorInputWithTicksInBothModes) {
   EXPECT_GE(Seen().RealTime, 1000);
   EXPECT_GE(Seen().FastTime, 200'000);
   EXPECT_GE(Seen().SweepsEnded, 10);
-  // Each narrow-then-widen run ends one sweep at the largest count.
-  EXPECT_GE(Seen().CappedSweeps, Counts[static_cast<std::size_t>(Kind::NarrowThenWiden)]);
+  // A sweep widened in mid-way is drawn again at the new width's scale: none runs to the
+  // largest count, not even after a narrow-then-widen.
+  EXPECT_GT(Counts[static_cast<std::size_t>(Kind::NarrowThenWiden)], 0);
+  EXPECT_EQ(Seen().CappedSweeps, 0);
 
   EXPECT_LT(HeapAtEnd - HeapAfterWarmUp, HeapTolerance);
 }

@@ -20,7 +20,7 @@ TEST_F(WindowTest, EverySweepEndsThroughOddSizesResizedInMidSweep) {
   for (const QSize& Size : Sizes) {
     SCOPED_TRACE(::testing::Message() << Size.width() << "x" << Size.height());
     Window->resize(Size);
-    const QSize Held = Size.boundedTo(QSize(RasterCanvas::LargestSide, RasterCanvas::LargestSide));
+    const QSize Held = PictureSize(Size).boundedTo(QSize(RasterCanvas::LargestSide, RasterCanvas::LargestSide));
     ASSERT_TRUE(WaitUntil([&] { return Window->DrawnPicture().size() == Held; }));
     // The sweep under way ends at the new width; the next one runs wholly at it and ends too.
     const long Before = SweepEnds;
@@ -32,16 +32,24 @@ TEST_F(WindowTest, EverySweepEndsThroughOddSizesResizedInMidSweep) {
   EXPECT_EQ(Window->Stats().TicksReentered, 0);
 }
 
-TEST_F(WindowTest, SweepStartedNarrowEndsAfterTheWindowWidens) {
+TEST_F(WindowTest, SweepStartedNarrowTakesTheScaleOfTheWidenedWindow) {
   ShowAndTick();
   Window->Button1Click();
-  // A sweep reset at 300 columns scales the chart to 67 ticks a column.
-  Window->resize(300, 200);
-  ASSERT_TRUE(WaitUntil([this] { return Window->Snapshot().Display.TicksPerPixel == 67; }, 20000));
-  // Widened in mid-sweep: 1280 x 67 ticks is beyond what the sweep's count reaches, yet the
-  // sweep ends and the next one takes the new width.
+  // A sweep reset at the normal width scales the chart to 34 ticks a column.
+  Window->resize(NormalSize);
+  ASSERT_TRUE(WaitUntil([this] { return Window->Snapshot().Display.TicksPerPixel == 34; }, 20000));
+  // Widened in mid-sweep, it is drawn again at the new width, 16 ticks a column: 1280 x 34 ticks
+  // would be beyond what the sweep's count reaches.
   Window->resize(1280, 900);
   EXPECT_TRUE(WaitUntil([this] { return Window->Snapshot().Display.TicksPerPixel == 16; }, 30000));
+}
+
+TEST_F(WindowTest, ASmallerWindowShowsPartOfAPictureLaidOutForTheNormalSize) {
+  ShowAndTick();
+  Window->resize(300, 200);
+  ASSERT_TRUE(WaitUntil([this] { return CanvasSize() == NormalSize; }));
+  // The chart's zero line stays below the controls, at the normal size's row.
+  EXPECT_TRUE(WaitUntil([this] { return Window->Snapshot().Display.ChartBaseY == NormalSize.height() - 140; }));
 }
 
 TEST_F(WindowTest, MinimisedAndRestoredWindowKeepsTicking) {

@@ -100,6 +100,12 @@ class WindowTest : public ::testing::Test {
 
   // The picture as the ticks have drawn it, after everything handed to them so far.
   QImage Picture() { return Window->DrawnPicture(); }
+  // The logical size of the frame the window paints from.
+  QSize ShownSize() {
+    QSize Size;
+    Window->ReadFrame([&Size](const TickThread::Frame& frame) { Size = frame.Logical; });
+    return Size;
+  }
   // The client size the ticks draw for.
   QSize CanvasSize() {
     QSize Size;

@@ -24,7 +24,8 @@ namespace {
 
 TEST_F(WindowTest, WindowSettings) {
   EXPECT_EQ(Window->windowTitle(), QStringLiteral("FQuenlith"));
-  EXPECT_EQ(Window->pos(), QPoint(155, 157));
+  // Placed by the window manager: the window asks for no position of its own.
+  EXPECT_FALSE(Window->testAttribute(Qt::WA_Moved));
   EXPECT_EQ(Window->size(), QSize(588, 458));
   EXPECT_EQ(Window->palette().color(QPalette::Window), QColor(Qt::black));
 
@@ -322,16 +323,63 @@ TEST_F(WindowTest, PictureComesBackAfterHideAndShow) {
   EXPECT_EQ(Screen.pixel(600, ClientH - 140), Rgb(Colours::Red));
 }
 
-TEST_F(WindowTest, ResizeKeepsThePictureAndTheCanvasFollows) {
+// The sweep under way, as the window holds it at one moment between two ticks.
+struct HeldSweep {
+  RecordedSweep Sweep;
+  QImage Picture;
+  RasterCanvas::Lettering Letters;
+  qreal Ratio = 1;
+  DisplayState Display{};
+  char DecimalSeparator = '.';
+};
+
+// The picture a sweep run from its start at `size` would show after the same rows and handlers:
+// a simulation of its own, stepped afresh, with the handlers run where the window ran them.
+QImage RunAfreshAt(QSize size, const HeldSweep& held) {
+  Simulation Sim(held.DecimalSeparator);
+  Sim.RunControl.SweepResetPending = true;
+  RasterCanvas Canvas(size, held.Letters, held.Ratio);
+  FixedControlPanel Panel;
+  for (std::size_t s = 0; s < SliderCount; ++s) Panel.SetPosition(static_cast<Slider>(s), held.Sweep.StartPositions[s]);
+  std::size_t Next = 0;
+  for (std::size_t Row = 0; Row < held.Sweep.Rows.size(); ++Row) {
+    RunTick(Sim, Canvas, Panel);
+    for (; Next < held.Sweep.Moves.size() && held.Sweep.Moves[Next].Row == Row + 1; ++Next)
+      MoveSlider(Sim, Canvas, Panel, held.Sweep.Moves[Next].Control, held.Sweep.Moves[Next].Position);
+  }
+  EXPECT_EQ(Sim.Record.Taken()[Sim.Record.size() - 1].Values, held.Sweep.Rows[held.Sweep.Rows.size() - 1].Values);
+  return Canvas.Picture().copy();
+}
+
+TEST_F(WindowTest, ResizedInMidSweepTheSweepIsDrawnAsIfItHadStartedAtTheNewSize) {
   ShowAndTick();
-  const QImage Before = Picture().copy();
-  Window->resize(ClientW + 40, ClientH);
-  ASSERT_TRUE(WaitUntil([&] { return Picture().width() == ClientW + 40; }));
-  EXPECT_EQ(CanvasSize().width(), ClientW + 40);
-  // Upper rows are not drawn by the ticks; the new strip is black.
-  const QRect Old(0, 120, ClientW, 60);
-  EXPECT_EQ(Picture().copy(Old), Before.copy(Old));
-  for (int y = 120; y < 180; ++y) ASSERT_EQ(Picture().pixel(ClientW + 20, y), Rgb(Colours::Black));
+  // A handler's label and band among the rows, drawn again with them.
+  QTest::keyClick(Window->SliderControl(Slider::SetPos), Qt::Key_Left);
+  ASSERT_TRUE(WaitUntil([this] { return Window->Snapshot().Record.size() >= 200; }));
+  const std::uint64_t Reset = Window->Snapshot().Record.Resets();
+  const QSize Sizes[] = {{ClientW + 300, ClientH + 200}, {ClientW - 100, ClientH - 120}, {ClientW, ClientH}};
+  std::size_t RowsBefore = 0;
+  for (const QSize& Size : Sizes) {
+    SCOPED_TRACE(::testing::Message() << Size.width() << "x" << Size.height());
+    Window->resize(Size);
+    ASSERT_TRUE(WaitUntil([&] { return CanvasSize() == Size; }));
+    HeldSweep Held;
+    Window->OnTickThread([&Held](Simulation& sim, RasterCanvas& canvas) {
+      Held = {sim.Record.Recorded(), canvas.Picture().copy(), canvas.Letters(), canvas.DevicePixelRatio(),
+              sim.Display,           sim.DecimalSeparator};
+    });
+    // The run went on: the same sweep, more rows, the car further on.
+    ASSERT_EQ(Held.Sweep.Reset, Reset);
+    EXPECT_GT(Held.Sweep.Rows.size(), RowsBefore);
+    RowsBefore = Held.Sweep.Rows.size();
+    EXPECT_EQ(Held.Display.TickCount, static_cast<int>(Held.Sweep.Rows.size()));
+    EXPECT_EQ(Held.Display.ChartBaseY, Size.height() - 140);
+    const QImage Expected = RunAfreshAt(Size, Held);
+    ASSERT_EQ(Held.Picture.size(), Expected.size());
+    EXPECT_TRUE(Held.Picture == Expected);
+    // And the screen shows it whole.
+    ASSERT_TRUE(WaitUntil([&] { return ShownSize() == Size; }));
+  }
 }
 
 TEST(LocaleDecimalSeparator, FollowsTheLocale) {

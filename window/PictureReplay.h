@@ -1,0 +1,71 @@
+#pragma once
+// Draws a sweep again from its record, at a new size or scale, on a thread of its own, so that
+// the ticks go on meanwhile. One drawing at a time: a newer ask cancels the one under way. The
+// result is handed back whole (a canvas, the replay's state and a copy of its picture to show)
+// for the tick thread to catch up and swap in between two ticks. What the tick thread lets go
+// of (a picture of many megabytes) is freed here, not on the ticks' time.
+#include <QImage>
+#include <QSize>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "RasterCanvas.h"
+#include "Run.h"
+
+namespace quenlith {
+
+class PictureReplay {
+ public:
+  struct Ask {
+    std::uint64_t Number = 0;  // each ask's own, rising
+    RecordedSweep Sweep;
+    QSize Size;
+    qreal Ratio = 1;
+    RasterCanvas::Lettering Letters;
+    char DecimalSeparator = '.';
+  };
+  struct Result {
+    std::uint64_t Number = 0;
+    std::uint64_t Reset = 0;  // the sweep drawn
+    std::unique_ptr<RasterCanvas> Canvas;
+    std::unique_ptr<SweepReplay> Replay;
+    SweepReplay::Outcome Outcome = SweepReplay::Outcome::Drawn;
+    // The picture as drawn here, to show; the canvas's dirty area is what was drawn after it.
+    QImage Shown;
+  };
+  // Called on the replay's thread with each finished drawing that is still the latest asked.
+  explicit PictureReplay(std::function<void(std::shared_ptr<Result>)> deliver);
+  ~PictureReplay();
+  PictureReplay(const PictureReplay&) = delete;
+  PictureReplay& operator=(const PictureReplay&) = delete;
+
+  // `ask.Number` is above 0 and above every number asked before. Whatever was asked is no
+  // longer wanted after Cancel.
+  void Start(Ask ask);
+  void Cancel();
+  std::uint64_t Latest() const { return Wanted.load(std::memory_order_acquire); }
+  // Freed on this thread.
+  void Dispose(std::shared_ptr<void> garbage);
+  void Stop();
+
+ private:
+  void Loop();
+
+  std::function<void(std::shared_ptr<Result>)> Deliver;
+  std::atomic<std::uint64_t> Wanted{0};
+  std::mutex Lock;
+  std::condition_variable Wake;
+  std::optional<Ask> Next;
+  std::vector<std::shared_ptr<void>> Garbage;
+  bool Stopping = false;
+  std::thread Thread;
+};
+
+}  // namespace quenlith
