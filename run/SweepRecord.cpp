@@ -79,8 +79,7 @@ void SweepRecord::AddMove(Slider slider, int position) { Handled.push_back({Coun
 RecordedSweep SweepRecord::Recorded() const { return {StartPositions, Taken(), Handled, ResetCount}; }
 
 std::shared_ptr<SweepRowBlock> SweepRecord::NewBlock() {
-  // Two sweeps' worth at the longest, for blocks readers held when their sweep ended.
-  constexpr std::size_t Kept = 2 * (static_cast<std::size_t>(INT16_MAX) / RowsPerBlock + 1);
+  constexpr std::size_t Kept = 4;
   std::unique_ptr<SweepRowBlock> Block;
   {
     const std::lock_guard<std::mutex> Held(Pool->Lock);

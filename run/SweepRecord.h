@@ -130,9 +130,9 @@ class SweepRecord {
   std::span<const HandledMove> Moves() const { return Handled; }
 
  private:
-  // A block a reader still holds when its sweep ends comes back here once the reader lets it
-  // go, for a later sweep: a record read while it runs (the window's frame holds the rows it
-  // shows) reuses its memory instead of allocating a sweep's worth anew each time.
+  // A block a reader still held when its sweep ended comes back here once the reader lets it
+  // go, for the next sweep that is short of blocks. The last whole sweep's blocks serve the
+  // next sweep, so only a few are kept here.
   struct BlockPool {
     std::mutex Lock;
     std::vector<std::unique_ptr<SweepRowBlock>> Free;
