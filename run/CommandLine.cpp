@@ -218,8 +218,8 @@ int WriteSweeps(const SweepRunSettings& settings, const std::optional<std::strin
     std::fprintf(stderr, "quenlith: cannot write the sweep to standard output\n");
     return 1;
   }
-  const std::string Failed =
-      WriteOut(*path, [&settings](const TextSink& sink) { return RunSweeps(settings, sink); }, nullptr, partWatch);
+  const std::string Failed = WriteOut(
+      *path, [&settings](const TextSink& sink) { return RunSweeps(settings, sink); }, nullptr, partWatch);
   if (Failed.empty()) return 0;
   std::fprintf(stderr, "quenlith: cannot write %s: %s\n", Quote(*path, PATH_MAX).c_str(), Failed.c_str());
   return 1;

@@ -6,6 +6,10 @@ SweepReplay::SweepReplay(const RecordedSweep& sweep, Canvas& canvas, char decima
     : DecimalSeparator(decimalSeparator) {
   for (std::size_t s = 0; s < SliderCount; ++s) Panel.SetPosition(static_cast<Slider>(s), sweep.StartPositions[s]);
   SweepReset({Model, Shown, DecimalSeparator}, canvas, Panel);
+  const CarriedOver& Carried = sweep.Carried;
+  Shown.CarX = Carried.CarX;
+  Shown.PedalTracePrevY =
+      Carried.Plotted ? static_cast<std::int16_t>(Shown.ChartBaseY - Carried.PedalRise) : Carried.PedalTracePrevY;
 }
 
 void SweepReplay::DrawMovesBefore(std::size_t row, std::span<const HandledMove> moves, Canvas& canvas) {

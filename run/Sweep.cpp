@@ -14,8 +14,9 @@ void RunTick(Simulation& simulation, Canvas& canvas, const ControlPanel& panel) 
   Simulation& s = simulation;
   if (s.RunControl.SweepResetPending) {
     s.RunControl.SweepResetPending = false;
+    const DisplayState Before = s.Display;
     SweepReset(s.Drawing(), canvas, panel);
-    s.Record.BeginSweep(panel, SweepRecord::Ending::Cut);
+    s.Record.BeginSweep(panel, SweepRecord::Ending::Cut, Before);
   }
   SimulationStep(s.Model);
   s.Record.AddStep(s.Model);
@@ -24,9 +25,10 @@ void RunTick(Simulation& simulation, Canvas& canvas, const ControlPanel& panel) 
 }
 
 void EndSweep(Simulation& simulation, Canvas& canvas, const ControlPanel& panel) {
+  const DisplayState Before = simulation.Display;
   simulation.Display.TickCount = 0;
   SweepReset(simulation.Drawing(), canvas, panel);
-  simulation.Record.BeginSweep(panel, SweepRecord::Ending::Whole);
+  simulation.Record.BeginSweep(panel, SweepRecord::Ending::Whole, Before);
 }
 
 void MoveSlider(Simulation& simulation, Canvas& canvas, FixedControlPanel& panel, Slider slider, int position) {

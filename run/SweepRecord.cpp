@@ -44,7 +44,7 @@ void AppendSeconds(std::string& out, long long milliseconds) {
 
 }  // namespace
 
-void SweepRecord::BeginSweep(const ControlPanel& panel, Ending previous) {
+void SweepRecord::BeginSweep(const ControlPanel& panel, Ending previous, const DisplayState& before) {
   const bool Counted = Count > 0 || Sweeps == 0;
   if (previous == Ending::Whole) {
     // The sweep's blocks become the last whole sweep's, and that one's, where no reader still
@@ -66,6 +66,10 @@ void SweepRecord::BeginSweep(const ControlPanel& panel, Ending previous) {
   if (Counted) ++Sweeps;
   ++ResetCount;
   for (std::size_t s = 0; s < SliderCount; ++s) StartPositions[s] = panel.Position(static_cast<Slider>(s));
+  Carried = {.CarX = before.CarX,
+             .Plotted = Stepped,
+             .PedalRise = static_cast<std::int16_t>(before.ChartBaseY - before.PedalTracePrevY),
+             .PedalTracePrevY = before.PedalTracePrevY};
   // A sweep of very many handlers leaves no capacity behind for the rest.
   constexpr std::size_t KeptMoves = 4096;
   if (Handled.capacity() > KeptMoves)
@@ -76,7 +80,7 @@ void SweepRecord::BeginSweep(const ControlPanel& panel, Ending previous) {
 
 void SweepRecord::AddMove(Slider slider, int position) { Handled.push_back({Count, slider, position}); }
 
-RecordedSweep SweepRecord::Recorded() const { return {StartPositions, Taken(), Handled, ResetCount}; }
+RecordedSweep SweepRecord::Recorded() const { return {StartPositions, Carried, Taken(), Handled, ResetCount}; }
 
 std::shared_ptr<SweepRowBlock> SweepRecord::NewBlock() {
   constexpr std::size_t Kept = 4;
@@ -98,6 +102,8 @@ std::shared_ptr<SweepRowBlock> SweepRecord::NewBlock() {
 }
 
 void SweepRecord::AddStep(const ModelState& m) {
+  // Each sweep's first step draws a point.
+  Stepped = true;
   const std::size_t At = Count / RowsPerBlock;
   if (At == Blocks.size()) Blocks.emplace_back();
   if (!Blocks[At]) Blocks[At] = NewBlock();

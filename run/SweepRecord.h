@@ -96,10 +96,21 @@ struct HandledMove {
   friend bool operator==(const HandledMove&, const HandledMove&) = default;
 };
 
-// Everything a sweep's drawing came from: the sliders its reset read, its rows and the handlers
-// run among them. Drawing these again gives the sweep's picture at any size.
+// What a sweep's drawing takes over from the one before it: its first point erases the car at
+// its last column, and the pedal trace's first segment starts at its last row. The row is kept
+// as its rise above the chart's zero line, so that it holds at another height too.
+struct CarriedOver {
+  std::int16_t CarX = 0;
+  bool Plotted = false;              // a point was drawn before: the rise holds
+  std::int16_t PedalRise = 0;        // the zero line's row minus the pedal trace's last row
+  std::int16_t PedalTracePrevY = 0;  // as it was, where nothing was drawn before
+};
+
+// Everything a sweep's drawing came from: the sliders its reset read, what it took over, its
+// rows and the handlers run among them. Drawing these again gives its picture at any size.
 struct RecordedSweep {
   std::array<int, SliderCount> StartPositions{};
+  CarriedOver Carried;
   SweepRows Rows;
   std::vector<HandledMove> Moves;
   // Which sweep reset began it, counting every one (a sweep restarted before its first step
@@ -111,10 +122,10 @@ struct RecordedSweep {
 class SweepRecord {
  public:
   enum class Ending { Whole, Cut };
-  // A sweep reset has run, reading `panel`: the next sweep begins. The one before becomes the
-  // last whole sweep if it ran to its end. A sweep reset again before its first step is the
-  // same sweep begun anew, not another.
-  void BeginSweep(const ControlPanel& panel, Ending previous);
+  // A sweep reset has run, reading `panel`, over a display record that was `before` it: the
+  // next sweep begins. The one before becomes the last whole sweep if it ran to its end. A sweep
+  // reset again before its first step is the same sweep begun anew, not another.
+  void BeginSweep(const ControlPanel& panel, Ending previous, const DisplayState& before);
   // The model as the step just left it.
   void AddStep(const ModelState& model);
   // A slider's handler has drawn, between this sweep's last row and its next.
@@ -147,6 +158,8 @@ class SweepRecord {
   int Sweeps = 0;
   std::uint64_t ResetCount = 0;
   std::array<int, SliderCount> StartPositions{};
+  CarriedOver Carried;
+  bool Stepped = false;
   std::vector<HandledMove> Handled;
   RecordedSweep Last;
 };

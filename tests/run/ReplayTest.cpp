@@ -124,20 +124,49 @@ TEST(SweepReplay, EndsWhereTheChartAtItsOwnWidthIsFull) {
   EXPECT_EQ(Replay.DrawTo(Sweep.Rows, Sweep.Moves, Again), SweepReplay::Outcome::Ended);
 }
 
+TEST(SweepReplay, ALaterSweepTakesOverTheCarAndThePedalRowFromTheOneBefore) {
+  // The same width, so that both sweeps end at the same tick; another height moves the chart.
+  const Case Cases[] = {{"the same size", 1280, 900, 1280, 900, 0}, {"shorter", 1280, 900, 1280, 620, 0}};
+  constexpr int FirstSweep = 20480;
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    LiveSweep There(c.FromWidth, c.FromHeight);
+    LiveSweep Here(c.ToWidth, c.ToHeight);
+    // The target moved late in the first sweep: the car ends it short of the new one.
+    const std::vector<Move> Late = {{15000, Slider::SetPos, 160}};
+    There.RunTo(FirstSweep - 1, Late);
+    Here.RunTo(FirstSweep - 1, Late);
+    Here.Canvas.Clear();
+    There.RunTo(FirstSweep + 2000, Late);
+    Here.RunTo(FirstSweep + 2000, Late);
+    ASSERT_EQ(There.Sim.Record.Sweep(), 2);
+
+    RecordingCanvas Again(c.ToWidth, c.ToHeight);
+    const RecordedSweep Sweep = There.Sim.Record.Recorded();
+    SweepReplay Replay(Sweep, Again, '.');
+    ASSERT_EQ(Replay.DrawTo(Sweep.Rows, Sweep.Moves, Again), SweepReplay::Outcome::Drawn);
+    // Here's log holds the first sweep's last tick, then the second sweep from its reset on.
+    const std::vector<std::string> Drawn = Again.Log();
+    const std::vector<std::string> Live = Here.Canvas.Log();
+    ASSERT_LE(Drawn.size(), Live.size());
+    EXPECT_EQ(Drawn, std::vector<std::string>(Live.end() - static_cast<std::ptrdiff_t>(Drawn.size()), Live.end()));
+  }
+}
+
 TEST(SweepRecord, ASweepBegunAgainBeforeItsFirstStepIsTheSameSweep) {
   SweepRecord Record;
   FixedControlPanel Panel;
   ModelState Model{};
-  Record.BeginSweep(Panel, SweepRecord::Ending::Cut);
+  Record.BeginSweep(Panel, SweepRecord::Ending::Cut, DisplayState{});
   Record.AddStep(Model);
-  Record.BeginSweep(Panel, SweepRecord::Ending::Whole);
+  Record.BeginSweep(Panel, SweepRecord::Ending::Whole, DisplayState{});
   EXPECT_EQ(Record.Sweep(), 2);
   EXPECT_EQ(Record.LastWhole().Rows.size(), 1u);
   // Reset again at once (a restart): still the second sweep, the last whole one kept, and the
   // sliders as this reset read them.
   Panel.SetPosition(Slider::SetPos, 90);
   Record.AddMove(Slider::pgain, 200);
-  Record.BeginSweep(Panel, SweepRecord::Ending::Cut);
+  Record.BeginSweep(Panel, SweepRecord::Ending::Cut, DisplayState{});
   EXPECT_EQ(Record.Sweep(), 2);
   EXPECT_EQ(Record.Resets(), 3u);
   EXPECT_EQ(Record.LastWhole().Rows.size(), 1u);

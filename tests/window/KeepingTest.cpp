@@ -342,7 +342,7 @@ TEST(KeepingFiles, AWriteCutShortKeepsWhatWasThere) {
   SweepRecord Record;
   ModelState Model{};
   Model.CarPos = 0.1;
-  Record.BeginSweep(FixedControlPanel(), SweepRecord::Ending::Cut);
+  Record.BeginSweep(FixedControlPanel(), SweepRecord::Ending::Cut, DisplayState{});
   for (int i = 0; i < 20000; ++i) Record.AddStep(Model);
   const SweepRows Rows = Record.Taken();
   const auto Previous = std::signal(SIGXFSZ, SIG_IGN);

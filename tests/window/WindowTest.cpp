@@ -347,7 +347,12 @@ QImage RunAfreshAt(QSize size, const HeldSweep& held) {
     for (; Next < held.Sweep.Moves.size() && held.Sweep.Moves[Next].Row == Row + 1; ++Next)
       MoveSlider(Sim, Canvas, Panel, held.Sweep.Moves[Next].Control, held.Sweep.Moves[Next].Position);
   }
-  EXPECT_EQ(Sim.Record.Taken()[Sim.Record.size() - 1].Values, held.Sweep.Rows[held.Sweep.Rows.size() - 1].Values);
+  // Stepped afresh, the model gave the rows the window recorded.
+  const std::size_t Rows = held.Sweep.Rows.size();
+  EXPECT_EQ(Sim.Record.size(), Rows);
+  if (Rows > 0 && Sim.Record.size() == Rows) {
+    EXPECT_EQ(Sim.Record.Taken()[Rows - 1].Values, held.Sweep.Rows[Rows - 1].Values);
+  }
   return Canvas.Picture().copy();
 }
 
@@ -380,6 +385,18 @@ TEST_F(WindowTest, ResizedInMidSweepTheSweepIsDrawnAsIfItHadStartedAtTheNewSize)
     // And the screen shows it whole.
     ASSERT_TRUE(WaitUntil([&] { return ShownSize() == Size; }));
   }
+
+  // In fast time the drawing is made on the ticks' own thread, at once: the same picture.
+  Window->Button1Click();
+  const QSize Wider(ClientW + 150, ClientH + 50);
+  Window->resize(Wider);
+  ASSERT_TRUE(WaitUntil([&] { return CanvasSize() == Wider; }));
+  HeldSweep Fast;
+  Window->OnTickThread([&Fast](Simulation& sim, RasterCanvas& canvas) {
+    Fast = {sim.Record.Recorded(), canvas.Picture().copy(), canvas.Letters(), canvas.DevicePixelRatio(),
+            sim.Display,           sim.DecimalSeparator};
+  });
+  EXPECT_TRUE(Fast.Picture == RunAfreshAt(Wider, Fast));
 }
 
 TEST(LocaleDecimalSeparator, FollowsTheLocale) {
