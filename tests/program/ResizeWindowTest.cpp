@@ -221,7 +221,7 @@ TEST_F(UnderOpenbox, RestoredAndMaximisedAgainTheSweepSoFarIsDrawnAtEachSize) {
   // the zero line's tick marks, up to a little short of where the trace had got.
   const int Base = Maximised.height() - 140;
   const QRect Early(0, Base - 145, TraceEnd.x() - 4, 140);
-  EXPECT_EQ(Last.copy(Early), First.copy(Early)) << "the early traces differ after the round trip";
+  EXPECT_TRUE(Last.copy(Early) == First.copy(Early)) << "the early traces differ after the round trip";
 
   // The run goes on from there.
   const QImage Later = CarPast(P, CarColumn(Last), &Passed);
