@@ -3,13 +3,16 @@
 // sweep so far is on the screen at the new client size, and the run goes on where it was.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -193,6 +196,8 @@ TEST_F(UnderOpenbox, RestoredAndMaximisedAgainTheSweepSoFarIsDrawnAtEachSize) {
   for (const Step& Change : Steps) {
     SCOPED_TRACE(Change.Shot);
     Maximise(P, Change.How);
+    QElapsedTimer Took;
+    Took.start();
     int WentBack = -1;
     bool Drawn = false;
     Last = P.ScreenshotWhen(
@@ -210,6 +215,8 @@ TEST_F(UnderOpenbox, RestoredAndMaximisedAgainTheSweepSoFarIsDrawnAtEachSize) {
         },
         10000, &Drawn);
     Keep(Last, Change.Shot);
+    std::printf("%s: laid out after %lld ms, car at column %d\n", Change.Shot, static_cast<long long>(Took.elapsed()),
+                CarColumn(Last));
     EXPECT_TRUE(Drawn) << "not laid out at " << Change.Size.width() << "x" << Change.Size.height()
                        << " within 10 s: " << LaidOutAt(Last, P.W, P.H);
     EXPECT_EQ(WentBack, -1) << "the car went back to column " << WentBack << " from " << Car;
@@ -246,6 +253,8 @@ TEST_F(UnderOpenbox, MovedToALargerMonitorTheSweepSoFarIsDrawnOverIt) {
   const int Car = CarColumn(P.Screenshot());
   ASSERT_GE(Car, 150);
 
+  QElapsedTimer Took;
+  Took.start();
   Maximise(P, "remove");
   X.Tool("wmctrl", {QStringLiteral("-i"), QStringLiteral("-r"), P.WindowId, QStringLiteral("-e"),
                     QStringLiteral("0,%1,%2,-1,-1").arg(Head2.x() + 100).arg(Head2.y() + 100)});
@@ -267,6 +276,8 @@ TEST_F(UnderOpenbox, MovedToALargerMonitorTheSweepSoFarIsDrawnOverIt) {
       },
       10000, &Drawn);
   Keep(Moved, "monitor_move_2_second_monitor");
+  std::printf("moved: laid out after %lld ms, car at column %d from %d\n", static_cast<long long>(Took.elapsed()),
+              CarColumn(Moved), Car);
   ASSERT_TRUE(Drawn) << "not laid out at " << P.W << "x" << P.H
                      << " on the second monitor within 10 s: " << LaidOutAt(Moved, P.W, P.H);
   EXPECT_EQ(WentBack, -1) << "the car went back to column " << WentBack << " from " << Car;
