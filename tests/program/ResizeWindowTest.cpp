@@ -64,8 +64,8 @@ bool HasBlackTile(const QImage& s, QPoint* where = nullptr) {
 
 // The sweep laid out at a client size of W x H: no black tile; the zero line on row H - 140 and
 // its second row across the width, under the traces on the left and red up to W - 2 on the
-// right; the reference line 140 rows above it; the target marker. Empty when all hold, else the
-// first that does not.
+// right (for a change in a sweep's first seconds); the reference line 140 rows above it; the target marker. Empty when
+// all hold, else the first that does not.
 std::string LaidOutAt(const QImage& s, int W, int H) {
   if (s.size() != QSize(W, H))
     return "screenshot " + std::to_string(s.width()) + "x" + std::to_string(s.height()) + ", client " +
@@ -73,15 +73,18 @@ std::string LaidOutAt(const QImage& s, int W, int H) {
   QPoint Tile;
   if (HasBlackTile(s, &Tile)) return "black at " + std::to_string(Tile.x()) + "," + std::to_string(Tile.y());
   const int Base = H - 140, MidY = H / 2;
+  // Right of the traces a sweep's first seconds leave, and of the labels at ten seconds, which
+  // start at column 230.
+  const int RedFrom = std::max(W / 2, 320);
   for (int y : {Base, Base - 1})
     for (int x = 0; x <= W - 2; ++x) {
       const QRgb p = s.pixel(x, y);
-      if (p == Black || p == Grey || (x >= W / 2 && p != Red))
+      if (p == Black || p == Grey || (x >= RedFrom && p != Red))
         return "zero line row " + std::to_string(y) + " not drawn at column " + std::to_string(x);
     }
   // At the normal size the road view's car runs along the reference line's row.
   const int Car = CarColumn(s);
-  for (int x = W / 2; x <= W - 2; ++x)
+  for (int x = RedFrom; x <= W - 2; ++x)
     if (s.pixel(x, Base - 140) != Red && !(x >= Car && x <= Car + CarWidth))
       return "reference line not drawn at column " + std::to_string(x);
   if (s.pixel(W - 1, Base) != Black) return "the last column is drawn over";
