@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick wmctrl
+  # xrandr, which sets the monitors of a screen of two.
+  x11-xserver-utils
   # The window managers the real-window tests and the start-up benchmark start under.
   openbox fluxbox xfwm4
   # Native Wayland: Qt's platform plugin, a compositor that runs headless, its screenshot tool,

@@ -860,26 +860,6 @@ class UnderAWindowManager : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(Failed.empty()) << Failed;
   }
 
-  // The window the manager put around the client (the client itself where there is none), as
-  // x, y, width and height on the screen.
-  QRect Frame(const QString& client) const {
-    QString Window = client;
-    for (int Depth = 0; Depth < 10; ++Depth) {
-      const QString Tree = X.Tool("xwininfo", {QStringLiteral("-tree"), QStringLiteral("-id"), Window});
-      const qsizetype At = Tree.indexOf(QStringLiteral("Parent window id: "));
-      if (At < 0) return {};
-      const QString Parent = Tree.mid(At + 18).section(QLatin1Char(' '), 0, 0);
-      if (Tree.mid(At).section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral("(the root window)"))) break;
-      Window = Parent;
-    }
-    const QString Info = X.Tool("xwininfo", {QStringLiteral("-id"), Window});
-    const auto Field = [&](const char* name) {
-      const qsizetype At = Info.indexOf(QLatin1String(name));
-      return At < 0 ? -1 : Info.mid(At + qsizetype(std::strlen(name))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
-    };
-    return {Field("Absolute upper-left X:"), Field("Absolute upper-left Y:"), Field("Width:"), Field("Height:")};
-  }
-
   XServer X;
 };
 INSTANTIATE_TEST_SUITE_P(Managers, UnderAWindowManager, ::testing::Values("openbox", "fluxbox"),
@@ -907,7 +887,7 @@ TEST_P(UnderAWindowManager, EveryStartDrawsTheFirstSweepOverTheMaximisedWindow) 
     EXPECT_TRUE(State.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")) &&
                 State.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")))
         << State.toStdString();
-    const QRect Framed = Frame(P.WindowId);
+    const QRect Framed = X.Frame(P.WindowId);
     EXPECT_TRUE(QRect(0, 0, ScreenW, ScreenH).contains(Framed))
         << "frame at " << Framed.x() << "," << Framed.y() << " " << Framed.width() << "x" << Framed.height();
     // Far outside the normal 588 x 458 corner: the first sweep's background, not black.

@@ -14,8 +14,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "DisplayNumbers.h"
@@ -34,14 +36,48 @@ class XServer : public WindowSystem {
 
   // A screen of width x height at `depth`, with that window manager on it when one is named.
   // Empty on success, else what failed.
-  std::string Start(int width, int height, const char* windowManager = nullptr, int depth = 24) {
+  std::string Start(int width, int height, const char* windowManager = nullptr, int depth = 24,
+                    const QStringList& managerArguments = {}) {
     const std::string Failed = StartServer(QStringLiteral("%1x%2x%3").arg(width).arg(height).arg(depth));
     if (!Failed.empty()) return Failed;
     Environment = QProcessEnvironment::systemEnvironment();
     Environment.insert(QStringLiteral("DISPLAY"), Display);
     Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     Environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    return windowManager ? StartManager(windowManager) : std::string();
+    return windowManager ? StartManager(windowManager, managerArguments) : std::string();
+  }
+
+  // One screen that spans `monitors`, each a RandR monitor of its own, which the server's
+  // Xinerama reports as its heads too: a desk of two monitors of different sizes, as openbox
+  // and Qt see one. They are set before the manager starts, which reads its heads only then.
+  std::string Start(const std::vector<QRect>& monitors, const char* windowManager = nullptr,
+                    const QStringList& managerArguments = {}) {
+    QRect Spans;
+    for (const QRect& m : monitors) Spans |= m;
+    std::string Failed = Start(Spans.right() + 1, Spans.bottom() + 1);
+    if (!Failed.empty()) return Failed;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+      const QRect& m = monitors[i];
+      // At 96 dots an inch; the first takes the server's one output, the others none.
+      const auto Mm = [](int pixels) { return QString::number(pixels * 254 / 960); };
+      const QString Shape = QStringLiteral("%1/%2x%3/%4+%5+%6")
+                                .arg(m.width())
+                                .arg(Mm(m.width()))
+                                .arg(m.height())
+                                .arg(Mm(m.height()))
+                                .arg(m.x())
+                                .arg(m.y());
+      bool Set = false;
+      Output("xrandr",
+             {QStringLiteral("--setmonitor"), QStringLiteral("head%1").arg(i + 1), Shape,
+              i == 0 ? QStringLiteral("screen") : QStringLiteral("none")},
+             5000, &Set);
+      if (!Set) return "xrandr could not set monitor " + Shape.toStdString();
+    }
+    const QString Listed = Tool("xrandr", {"--listmonitors"});
+    if (!Listed.startsWith(QStringLiteral("Monitors: %1").arg(monitors.size())))
+      return "the server lists other monitors than those set: " + Listed.toStdString();
+    return windowManager ? StartManager(windowManager, managerArguments) : std::string();
   }
 
   // Runs an X tool on this display; its standard output, empty on failure or timeout. Whether
@@ -99,6 +135,27 @@ class XServer : public WindowSystem {
       if (Line.startsWith(QStringLiteral("HEIGHT="))) Place.setHeight(Value.toInt());
     }
     return Place;
+  }
+
+  // The window the manager put around the client (the client itself where there is none), as
+  // x, y, width and height on the screen.
+  QRect Frame(const QString& client) const {
+    QString Window = client;
+    for (int Depth = 0; Depth < 10; ++Depth) {
+      const QString Tree = Tool("xwininfo", {QStringLiteral("-tree"), QStringLiteral("-id"), Window});
+      const qsizetype At = Tree.indexOf(QStringLiteral("Parent window id: "));
+      if (At < 0) return {};
+      const QString Parent = Tree.mid(At + 18).section(QLatin1Char(' '), 0, 0);
+      if (Tree.mid(At).section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral("(the root window)"))) break;
+      Window = Parent;
+    }
+    const QString Info = Tool("xwininfo", {QStringLiteral("-id"), Window});
+    const auto Field = [&](const char* name) {
+      const qsizetype At = Info.indexOf(QLatin1String(name));
+      return At < 0 ? -1
+                    : Info.mid(At + qsizetype(std::strlen(name))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+    };
+    return {Field("Absolute upper-left X:"), Field("Absolute upper-left Y:"), Field("Width:"), Field("Height:")};
   }
 
   QImage Screenshot(const QString& window, const QRect&) const override {
@@ -172,7 +229,7 @@ class XServer : public WindowSystem {
     return {};
   }
 
-  std::string StartManager(const char* windowManager) {
+  std::string StartManager(const char* windowManager, const QStringList& arguments) {
     const std::string Name = windowManager;
     // A home of its own, so that no one's settings come in; fluxbox's default style would
     // run its wallpaper setter, which puts a message window over ours.
@@ -187,7 +244,7 @@ class XServer : public WindowSystem {
     Manager.setProcessEnvironment(ManagerEnvironment);
     Manager.setChildProcessModifier(DieWithParent);
     Manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    Manager.start(QString::fromLatin1(windowManager), {});
+    Manager.start(QString::fromLatin1(windowManager), arguments);
     if (!Manager.waitForStarted(5000)) return Name + " did not start";
     // A manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window.
     const auto Ended = [&] { return Manager.state() == QProcess::NotRunning; };
