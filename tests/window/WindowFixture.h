@@ -90,12 +90,14 @@ class WindowTest : public ::testing::Test {
   void SetUp() override { Window = std::make_unique<TFQuenlith>(); }
   void TearDown() override { Window.reset(); }
 
-  // Shows the window at the known size and waits until `ticks` ticks have run.
+  // Shows the window at the known size and waits until `ticks` ticks have run and the picture
+  // is the window's size: a sweep begun before the window took it is drawn again first.
   void ShowAndTick(long ticks = 1) {
     Window->setGeometry(0, 0, ClientW, ClientH);
     Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     ASSERT_TRUE(WaitUntil([&] { return Window->Stats().Ticks >= ticks; }));
+    ASSERT_TRUE(WaitUntil([&] { return CanvasSize() == PictureSize(Window->size()); }));
   }
 
   // The picture as the ticks have drawn it, after everything handed to them so far.
