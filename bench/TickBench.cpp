@@ -214,4 +214,3 @@ BENCHMARK(BM_ReplayLiveSweep)->Apply(ReplaySizes)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 }  // namespace quenlith::bench
-

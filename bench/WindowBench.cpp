@@ -788,7 +788,8 @@ struct FrameReader {
 // ticks, the gaps more than 1 ms beyond the period and the longest gap; of each resize, the time
 // from its handing to the first tick on a picture of that size and to the frame's reading at it;
 // each late gap of the resizing span put down to a swap (its later tick the first on a new
-// picture), to a resize's ask (handed within it) or to neither.
+// picture), to a resize's ask (handed within it), to a replay running beside it or to none,
+// beside the number of gaps of the last two kinds.
 void BM_RealTimeReplay(benchmark::State& state) {
   const int rounds = std::max(1, qEnvironmentVariableIsSet("QUENLITH_BENCH_REPLAY_ROUNDS")
                                      ? qEnvironmentVariableIntValue("QUENLITH_BENCH_REPLAY_ROUNDS")
@@ -802,7 +803,8 @@ void BM_RealTimeReplay(benchmark::State& state) {
   for (auto _ : state) {
     std::map<std::string, std::vector<double>> perRound;
     std::vector<double> followMs, shownMs, swapLateUs;
-    long resizes = 0, followed = 0, shown = 0, lateAtSwap = 0, lateAtAsk = 0, lateOther = 0;
+    long resizes = 0, followed = 0, shown = 0, lateAtSwap = 0, lateAtAsk = 0, lateBeside = 0, lateAlone = 0;
+    long gapsBeside = 0, gapsAlone = 0;
     double wallAll = 0;
     for (int round = 0; round < rounds; ++round) {
       std::vector<TickSeen> seen;
@@ -869,36 +871,43 @@ void BM_RealTimeReplay(benchmark::State& state) {
       span(quietFrom, quietTo, "quiet", quietWall);
       span(resizeFrom, resizeTo, "resize", resizeWall);
 
-      for (std::size_t k = 1; k < seen.size(); ++k) {
-        const TickSeen &before = seen[k - 1], &tick = seen[k];
-        if (tick.Start < resizeFrom || tick.Start > resizeTo) continue;
-        const double lateUs = 1e6 * Seconds(tick.Start - before.Start) - RealTimePeriodUs;
-        const bool swapped = tick.Picture != before.Picture;
-        if (swapped) swapLateUs.push_back(std::max(0.0, lateUs));
-        if (lateUs <= 1000) continue;
-        const bool handed = std::any_of(asked.begin(), asked.end(), [&](const auto& a) {
-          return a.first > before.Start && a.first < tick.Start;
-        });
-        ++(swapped ? lateAtSwap : handed ? lateAtAsk : lateOther);
-      }
       // Each resize followed: the first tick on a picture of its size, and the frame read at it,
-      // before the next resize was handed.
+      // before the next resize was handed. A replay runs from its handing to that tick (or to
+      // the next handing, which cancels it).
+      std::vector<std::pair<Clock::time_point, Clock::time_point>> replaying;
       for (std::size_t a = 0; a < asked.size(); ++a) {
         const auto& [at, size] = asked[a];
         const Clock::time_point next = a + 1 < asked.size() ? asked[a + 1].first : Clock::time_point::max();
         ++resizes;
         const auto tick = std::find_if(seen.begin(), seen.end(),
                                        [&](const TickSeen& t) { return t.Start > at && t.Picture == size; });
-        if (tick != seen.end() && tick->Start < next) {
+        const bool follows = tick != seen.end() && tick->Start < next;
+        if (follows) {
           ++followed;
           followMs.push_back(1e3 * Seconds(tick->Start - at));
         }
+        replaying.emplace_back(at, follows ? tick->Start : std::min(next, resizeTo));
         const auto read = std::find_if(reader.Sizes.begin(), reader.Sizes.end(),
                                        [&](const auto& r) { return r.first > at && r.second == size; });
         if (read != reader.Sizes.end() && read->first < next) {
           ++shown;
           shownMs.push_back(1e3 * Seconds(read->first - at));
         }
+      }
+      for (std::size_t k = 1; k < seen.size(); ++k) {
+        const TickSeen &before = seen[k - 1], &tick = seen[k];
+        if (before.Start < resizeFrom || tick.Start > resizeTo) continue;
+        const double lateUs = 1e6 * Seconds(tick.Start - before.Start) - RealTimePeriodUs;
+        const bool swapped = tick.Picture != before.Picture;
+        if (swapped) swapLateUs.push_back(std::max(0.0, lateUs));
+        const bool handed = std::any_of(asked.begin(), asked.end(),
+                                        [&](const auto& a) { return a.first > before.Start && a.first < tick.Start; });
+        const bool beside = std::any_of(replaying.begin(), replaying.end(), [&](const auto& r) {
+          return before.Start >= r.first && tick.Start < r.second;
+        });
+        (beside ? gapsBeside : gapsAlone) += !swapped && !handed;
+        if (lateUs <= 1000) continue;
+        ++(swapped ? lateAtSwap : handed ? lateAtAsk : beside ? lateBeside : lateAlone);
       }
 
       const FloorRun run = RunFloor(spanMs / 1000.0, 1.0);
@@ -928,7 +937,10 @@ void BM_RealTimeReplay(benchmark::State& state) {
     state.counters["swap_late_max_us"] = Quantile(swapLateUs, 1);
     state.counters["late_at_swap"] = static_cast<double>(lateAtSwap);
     state.counters["late_at_ask"] = static_cast<double>(lateAtAsk);
-    state.counters["late_other"] = static_cast<double>(lateOther);
+    state.counters["late_beside"] = static_cast<double>(lateBeside);
+    state.counters["late_alone"] = static_cast<double>(lateAlone);
+    state.counters["gaps_beside"] = static_cast<double>(gapsBeside);
+    state.counters["gaps_alone"] = static_cast<double>(gapsAlone);
   }
 }
 BENCHMARK(BM_RealTimeReplay)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
