@@ -767,6 +767,7 @@ struct FrameReader {
   QObject Context;
 
   void Take() {
+    if (!Ticks) return;  // a publish queued as the ticks stopped
     const QRegion damage = Ticks->TakeDamage();
     Ticks->Read([&](const TickThread::Frame& frame) {
       const QRect part = damage.boundingRect() & frame.Picture.rect();
@@ -846,6 +847,7 @@ void BM_RealTimeReplay(benchmark::State& state) {
         resizeTo = Clock::now();
         RunEvents(1000ms);  // the last resize followed, the last ticks delivered
         ticks.Stop();
+        reader.Ticks = nullptr;
       }
       const double quietWall = Seconds(quietTo - quietFrom), resizeWall = Seconds(resizeTo - resizeFrom);
       wallAll += quietWall + resizeWall;
