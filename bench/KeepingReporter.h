@@ -13,7 +13,8 @@
 namespace quenlith::bench {
 
 // The console output as usual (in colour only on a terminal), and every successful run kept by
-// its benchmark's name, each repetition of it.
+// its benchmark's name (with its arguments, "BM_X/w:1280", where it has some), each repetition
+// of it.
 class KeepingReporter : public benchmark::ConsoleReporter {
  public:
   KeepingReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
@@ -23,7 +24,8 @@ class KeepingReporter : public benchmark::ConsoleReporter {
       if (const auto Failure = FailureOf(run)) {
         Failed.push_back(run.run_name.function_name + ": " + *Failure);
       } else if (run.run_type == Run::RT_Iteration) {
-        Runs[run.run_name.function_name].push_back(run);
+        const std::string& args = run.run_name.args;
+        Runs[run.run_name.function_name + (args.empty() ? "" : "/" + args)].push_back(run);
       }
     }
     ConsoleReporter::ReportRuns(runs);

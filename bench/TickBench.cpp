@@ -1,17 +1,23 @@
 // The tick without the window: the model, the display and the raster canvas, sweep after
 // sweep with no event loop; and beside it the floor under its drawing, the same raster work
-// replayed straight on one open painter.
+// replayed straight on one open painter. A whole sweep drawn again from its record at a new
+// size, as the window's replay thread does, beside the live ticks drawing the same sweep.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
+#include <array>
+#include <chrono>
 #include <cstddef>
+#include <vector>
 
 #include "Display.h"
 #include "Model.h"
 #include "PlainControlPanel.h"
 #include "Quenlith.h"
 #include "RasterCanvas.h"
+#include "Replay.h"
+#include "Sweep.h"
 #include "TickMix.h"
 
 namespace quenlith::bench {
@@ -108,6 +114,103 @@ BENCHMARK_CAPTURE(BM_FloorPlottedOnly, fillRect, RasterOp::Kind::FillRect)->Unit
 BENCHMARK_CAPTURE(BM_FloorPlottedOnly, drawLine, RasterOp::Kind::DrawLine)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
 BENCHMARK_CAPTURE(BM_FloorPlottedOnly, drawText, RasterOp::Kind::DrawText)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
 
+// The sizes a sweep is drawn again at: the window's usual one, 4K, and full HD at a ratio of 2
+// (the same device pixels as 4K, half the logical ones). Arguments: width, height, ratio.
+void ReplaySizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"w", "h", "ratio"});
+  b->Args({1280, 1000, 1})->Args({3840, 2160, 1})->Args({1920, 1080, 2});
+}
+
+// The default sweep at the window's defaults, run whole over a client of `size` without
+// drawing: its record as the window's would hold it had it run at that size.
+RecordedSweep WholeSweep(QSize size) {
+  BlankCanvas canvas(size.width(), size.height());
+  const FixedControlPanel panel;
+  Simulation run;
+  run.RunControl.SweepResetPending = true;
+  do {
+    RunTick(run, canvas, panel);
+  } while (run.Display.TickCount != 0);
+  return run.Record.LastWhole();
+}
+
+// The window's lettering at that ratio, its glyphs built, as the tick thread hands it on.
+RasterCanvas::Lettering WindowLettering(qreal ratio) {
+  RasterCanvas canvas(QSize(64, 64), WindowFont(), ratio);
+  canvas.GlyphCacheActive();
+  return canvas.Letters();
+}
+
+double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// One iteration is what the replay thread does for one ask: a canvas of the new size made, the
+// sweep's reset drawn on it, every row drawn, and the copy of the picture the frame will show.
+// The parts are timed apart; the median repetition is taken.
+void BM_ReplaySweep(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const QSize size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const qreal ratio = static_cast<qreal>(state.range(2));
+  const RecordedSweep sweep = WholeSweep(size);
+  const RasterCanvas::Lettering letters = WindowLettering(ratio);
+  double makeMs = 0, rowsMs = 0, copyMs = 0;
+  bool whole = true;
+  const auto replay = [&] {
+    const Clock::time_point start = Clock::now();
+    RasterCanvas canvas(size, letters, ratio);
+    SweepReplay drawing(sweep, canvas, '.');
+    const Clock::time_point made = Clock::now();
+    const SweepReplay::Outcome outcome = drawing.DrawTo(sweep.Rows, sweep.Moves, canvas);
+    const Clock::time_point drawn = Clock::now();
+    const QImage shown = canvas.Picture().copy();
+    canvas.TakeDirty();
+    const Clock::time_point copied = Clock::now();
+    benchmark::DoNotOptimize(shown.constBits());
+    // Drawn at the size it was run at, the chart fills on the last row.
+    whole = whole && outcome == SweepReplay::Outcome::Ended && drawing.Drawn() == sweep.Rows.size();
+    return std::array<double, 3>{Ms(made - start), Ms(drawn - made), Ms(copied - drawn)};
+  };
+  replay();  // warm-up: caches, the allocator's first pages
+  for (auto _ : state) {
+    const std::array<double, 3> parts = replay();
+    makeMs += parts[0];
+    rowsMs += parts[1];
+    copyMs += parts[2];
+  }
+  if (!whole) state.SkipWithError("the replay did not end on the sweep's last row");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["rows"] = static_cast<double>(sweep.Rows.size());
+  state.counters["make_ms"] = makeMs / n;
+  state.counters["rows_ms"] = rowsMs / n;
+  state.counters["copy_ms"] = copyMs / n;
+}
+BENCHMARK(BM_ReplaySweep)->Apply(ReplaySizes)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+
+// The floor under the replay: the live ticks (RunTick, the tick thread's own: the model's step,
+// the row recorded, the drawing) running the same sweep on a canvas of the same size, one whole
+// sweep an iteration, ending with the reset that starts the next.
+void BM_ReplayLiveSweep(benchmark::State& state) {
+  const QSize size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const qreal ratio = static_cast<qreal>(state.range(2));
+  RasterCanvas canvas(size, WindowLettering(ratio), ratio);
+  const FixedControlPanel panel;
+  Simulation run;
+  run.RunControl.SweepResetPending = true;
+  const auto sweep = [&] {
+    long ticks = 0;
+    do {
+      RunTick(run, canvas, panel);
+      ++ticks;
+    } while (run.Display.TickCount != 0);
+    canvas.TakeDirty();
+    return ticks;
+  };
+  sweep();  // warm-up
+  long ticks = 0;
+  for (auto _ : state) ticks += sweep();
+  benchmark::DoNotOptimize(canvas.Picture().constBits());
+  state.counters["ticks_per_sweep"] = static_cast<double>(ticks) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ReplayLiveSweep)->Apply(ReplaySizes)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+
 }  // namespace
 }  // namespace quenlith::bench
-

@@ -1,11 +1,13 @@
 #pragma once
 // The benchmarks' one tap on the window's ticks: every line that touches the window's tick API
 // (its observer, its simulation) is in this file. It hands on each tick's start, the ticks seen
-// since the tap was fitted and whether that tick ended a sweep, delivered on the thread that
-// fitted the tap (the GUI thread) in tick order, in batches queued from the tick thread, the
-// start taken there.
+// since the tap was fitted, whether that tick ended a sweep and the size of the picture it drew
+// on, delivered on the thread that fitted the tap (the GUI thread) in tick order, in batches
+// queued from the tick thread, the start taken there. It fits on a window or on a tick thread
+// of its own, run without one.
 #include <QMetaObject>
 #include <QObject>
+#include <QSize>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -21,22 +23,21 @@ struct TickSeen {
   std::chrono::steady_clock::time_point Start;
   long Ticks;       // since the tap was fitted, this one included
   bool SweepEnded;  // the tick ended a sweep (the display's tick count went back to 0)
+  QSize Picture;    // the canvas the tick drew on, logical pixels: a drawing swapped in shows here
 };
 
 class TickTap {
  public:
   using Handler = std::function<void(const TickSeen&)>;
 
-  TickTap(TFQuenlith& window, Handler handler) : Window(window), Handle(std::move(handler)) {
-    QObject* const home = &Context;
-    // The observer runs on the tick thread, the simulation its argument.
-    Window.SetTickObserver(
-        [this, home](std::chrono::steady_clock::time_point start, const Simulation& sim, const RasterCanvas&) {
-          Deliver(home, TickSeen{start, ++Seen, sim.Display.TickCount == 0});
-        });
-  }
+  TickTap(TFQuenlith& window, Handler handler)
+      : TickTap([&window](TickThread::Observer observer) { window.SetTickObserver(std::move(observer)); },
+                std::move(handler)) {}
+  TickTap(TickThread& ticks, Handler handler)
+      : TickTap([&ticks](TickThread::Observer observer) { ticks.SetObserver(std::move(observer)); },
+                std::move(handler)) {}
   ~TickTap() {
-    Window.SetTickObserver(nullptr);
+    Fit(nullptr);
     // Ticks queued to us before the observer went are dropped with the context.
   }
   TickTap(const TickTap&) = delete;
@@ -46,6 +47,16 @@ class TickTap {
   long Ticks() const { return Seen.load(std::memory_order_relaxed); }
 
  private:
+  using Fitting = std::function<void(TickThread::Observer)>;
+  TickTap(Fitting fit, Handler handler) : Fit(std::move(fit)), Handle(std::move(handler)) {
+    QObject* const home = &Context;
+    // The observer runs on the tick thread, the simulation its argument.
+    Fit([this, home](std::chrono::steady_clock::time_point start, const Simulation& sim, const RasterCanvas& canvas) {
+      Deliver(home,
+              TickSeen{start, ++Seen, sim.Display.TickCount == 0, QSize(canvas.ClientWidth(), canvas.ClientHeight())});
+    });
+  }
+
   // Ticks are handed on in batches, at most every BatchPeriod: one queued call a tick would
   // wake the GUI thread 340 times a second and count in the very wake-ups being measured. The
   // tick thread writes them into a ring the GUI thread reads, with no lock: a lock a tick would
@@ -72,7 +83,7 @@ class TickTap {
     for (; Tail < Now; ++Tail) Handle(Ring[Tail % RingSize]);
   }
 
-  TFQuenlith& Window;
+  Fitting Fit;
   Handler Handle;
   std::atomic<long> Seen{0};
   std::unique_ptr<TickSeen[]> Ring{new TickSeen[RingSize]};

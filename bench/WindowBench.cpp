@@ -43,6 +43,7 @@
 #include "Quenlith.h"
 #include "TickMix.h"
 #include "TickTap.h"
+#include "TickThread.h"
 
 namespace quenlith::bench {
 namespace {
@@ -747,6 +748,204 @@ void BM_RealTimeBusyGui(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RealTimeBusyGui)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// Runs the calling thread's events for `span`.
+void RunEvents(std::chrono::milliseconds span) {
+  QEventLoop loop;
+  QTimer::singleShot(span, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// The GUI thread's part beside a tick thread run without a window: at each publish it takes the
+// damage and reads the frame, copying the damaged area under the frame's lock as a repaint
+// does, and notes when the frame came to a new size.
+struct FrameReader {
+  TickThread* Ticks = nullptr;
+  QImage Backing;
+  QSize Last;
+  std::vector<std::pair<Clock::time_point, QSize>> Sizes;  // each new size of the frame, when read
+  QObject Context;
+
+  void Take() {
+    if (!Ticks) return;  // a publish queued as the ticks stopped
+    const QRegion damage = Ticks->TakeDamage();
+    Ticks->Read([&](const TickThread::Frame& frame) {
+      const QRect part = damage.boundingRect() & frame.Picture.rect();
+      if (!part.isEmpty()) Backing = frame.Picture.copy(part);
+      if (frame.Logical != Last) {
+        Last = frame.Logical;
+        Sizes.emplace_back(Clock::now(), Last);
+      }
+    });
+  }
+};
+
+// Real time while the picture is drawn again, beside its floor: QUENLITH_BENCH_REPLAY_ROUNDS
+// rounds (3), each a tick thread of its own with no window (as the tests build one) whose
+// picture starts at 1280 x 1000, its sweep filled to 20 s of rows in fast time, then in real time
+// 1 s of settling, QUENLITH_BENCH_REPLAY_SECONDS (5) with nothing asked, as long again with a
+// resize handed every 300 ms, 3840 x 2160 and 1280 x 1000 by turns (each a replay of the sweep
+// so far beside the ticks), and, the ticks stopped, floor_pacer for as long. Of each span the
+// ticks, the gaps more than 1 ms beyond the period and the longest gap; of each resize, the time
+// from its handing to the first tick on a picture of that size and to the frame's reading at it;
+// each late gap of the resizing span put down to a swap (its later tick the first on a new
+// picture), to a resize's ask (handed within it), to a replay running beside it or to none,
+// beside the number of gaps of the last two kinds.
+void BM_RealTimeReplay(benchmark::State& state) {
+  const int rounds = std::max(1, qEnvironmentVariableIsSet("QUENLITH_BENCH_REPLAY_ROUNDS")
+                                     ? qEnvironmentVariableIntValue("QUENLITH_BENCH_REPLAY_ROUNDS")
+                                     : 3);
+  const int spanMs = std::max(1000, qEnvironmentVariableIsSet("QUENLITH_BENCH_REPLAY_SECONDS")
+                                        ? 1000 * qEnvironmentVariableIntValue("QUENLITH_BENCH_REPLAY_SECONDS")
+                                        : 5000);
+  constexpr long FilledTicks = 20 * 340;
+  constexpr auto ResizeEvery = 300ms;
+  const QSize sizes[] = {QSize(3840, 2160), QSize(1280, 1000)};
+  for (auto _ : state) {
+    std::map<std::string, std::vector<double>> perRound;
+    std::vector<double> followMs, shownMs, swapLateUs;
+    long resizes = 0, followed = 0, shown = 0, lateAtSwap = 0, lateAtAsk = 0, lateBeside = 0, lateAlone = 0;
+    long gapsBeside = 0, gapsAlone = 0;
+    double wallAll = 0;
+    for (int round = 0; round < rounds; ++round) {
+      std::vector<TickSeen> seen;
+      seen.reserve(static_cast<std::size_t>(340 * (3 * spanMs / 1000 + 10)) + FilledTicks + 4096);
+      std::vector<std::pair<Clock::time_point, QSize>> asked;
+      FrameReader reader;
+      Clock::time_point quietFrom, quietTo, resizeFrom, resizeTo;
+      {
+        TickThread ticks(sizes[1], 1, WindowFont(), '.',
+                         {.Published =
+                              [&reader] {
+                                QMetaObject::invokeMethod(
+                                    &reader.Context, [&reader] { reader.Take(); }, Qt::QueuedConnection);
+                              },
+                          .FirstSweepEnded = {}});
+        reader.Ticks = &ticks;
+        TickTap tap(ticks, [&seen](const TickSeen& tick) {
+          if (seen.size() < seen.capacity()) seen.push_back(tick);
+        });
+        ticks.SetRealTime(false);
+        ticks.StartTicks();
+        // Watched from here, not through the queued batches: fast time outruns them.
+        while (tap.Ticks() < FilledTicks) std::this_thread::yield();
+        ticks.SetRealTime(true);
+        RunEvents(1000ms);
+        quietFrom = Clock::now();
+        RunEvents(std::chrono::milliseconds(spanMs));
+        quietTo = resizeFrom = Clock::now();
+        QTimer resizing;
+        resizing.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&resizing, &QTimer::timeout, [&] {
+          const QSize size = sizes[asked.size() % 2];
+          asked.emplace_back(Clock::now(), size);
+          ticks.Resize(size, 1);
+        });
+        resizing.start(ResizeEvery);
+        RunEvents(std::chrono::milliseconds(spanMs));
+        resizing.stop();
+        resizeTo = Clock::now();
+        RunEvents(1000ms);  // the last resize followed, the last ticks delivered
+        ticks.Stop();
+        reader.Ticks = nullptr;
+      }
+      const double quietWall = Seconds(quietTo - quietFrom), resizeWall = Seconds(resizeTo - resizeFrom);
+      wallAll += quietWall + resizeWall;
+      if (std::any_of(seen.begin(), seen.end(), [](const TickSeen& t) { return t.SweepEnded; })) {
+        state.SkipWithError("the sweep ended during the round: the replays drew less than asked");
+        return;
+      }
+      // Of the ticks starting within [from, to]: their number and start-to-start gaps.
+      const auto span = [&](Clock::time_point from, Clock::time_point to, const char* name, double wall) {
+        std::vector<double> gaps;
+        long count = 0;
+        for (std::size_t k = 0; k < seen.size(); ++k) {
+          if (seen[k].Start < from || seen[k].Start > to) continue;
+          ++count;
+          if (k > 0 && seen[k - 1].Start >= from) gaps.push_back(1e6 * Seconds(seen[k].Start - seen[k - 1].Start));
+        }
+        const std::string p = name;
+        perRound[p + "_ticks_per_s"].push_back(static_cast<double>(count) / wall);
+        perRound[p + "_ticks_short"].push_back(RealTimeTicksPerSecond * wall - static_cast<double>(count));
+        perRound[p + "_late_1ms"].push_back(LateGaps(gaps));
+        perRound[p + "_gap_max_us"].push_back(Quantile(gaps, 1));
+      };
+      span(quietFrom, quietTo, "quiet", quietWall);
+      span(resizeFrom, resizeTo, "resize", resizeWall);
+
+      // Each resize followed: the first tick on a picture of its size, and the frame read at it,
+      // before the next resize was handed. A replay runs from its handing to that tick (or to
+      // the next handing, which cancels it).
+      std::vector<std::pair<Clock::time_point, Clock::time_point>> replaying;
+      for (std::size_t a = 0; a < asked.size(); ++a) {
+        const auto& [at, size] = asked[a];
+        const Clock::time_point next = a + 1 < asked.size() ? asked[a + 1].first : Clock::time_point::max();
+        ++resizes;
+        const auto tick = std::find_if(seen.begin(), seen.end(),
+                                       [&](const TickSeen& t) { return t.Start > at && t.Picture == size; });
+        const bool follows = tick != seen.end() && tick->Start < next;
+        if (follows) {
+          ++followed;
+          followMs.push_back(1e3 * Seconds(tick->Start - at));
+        }
+        replaying.emplace_back(at, follows ? tick->Start : std::min(next, resizeTo));
+        const auto read = std::find_if(reader.Sizes.begin(), reader.Sizes.end(),
+                                       [&](const auto& r) { return r.first > at && r.second == size; });
+        if (read != reader.Sizes.end() && read->first < next) {
+          ++shown;
+          shownMs.push_back(1e3 * Seconds(read->first - at));
+        }
+      }
+      for (std::size_t k = 1; k < seen.size(); ++k) {
+        const TickSeen &before = seen[k - 1], &tick = seen[k];
+        if (before.Start < resizeFrom || tick.Start > resizeTo) continue;
+        const double lateUs = 1e6 * Seconds(tick.Start - before.Start) - RealTimePeriodUs;
+        const bool swapped = tick.Picture != before.Picture;
+        if (swapped) swapLateUs.push_back(std::max(0.0, lateUs));
+        const bool handed = std::any_of(asked.begin(), asked.end(),
+                                        [&](const auto& a) { return a.first > before.Start && a.first < tick.Start; });
+        const bool beside = std::any_of(replaying.begin(), replaying.end(), [&](const auto& r) {
+          return before.Start >= r.first && tick.Start < r.second;
+        });
+        (beside ? gapsBeside : gapsAlone) += !swapped && !handed;
+        if (lateUs <= 1000) continue;
+        ++(swapped ? lateAtSwap : handed ? lateAtAsk : beside ? lateBeside : lateAlone);
+      }
+
+      const FloorRun run = RunFloor(spanMs / 1000.0, 1.0);
+      if (!run.Ran) {
+        state.SkipWithError("floor_pacer did not run");
+        return;
+      }
+      for (const char* name : {"ticks_per_s", "ticks_short", "late_1ms", "late_max_us"})
+        perRound[std::string("floor_") + name].push_back(run[name]);
+    }
+    state.SetIterationTime(wallAll / rounds);
+    state.counters["rounds"] = rounds;
+    state.counters["span_s"] = spanMs / 1000.0;
+    for (const auto& [name, values] : perRound) {
+      state.counters[name] = Quantile(values, 0.5);
+      state.counters[name + "_max"] = Quantile(values, 1);
+    }
+    state.counters["resizes"] = static_cast<double>(resizes);
+    state.counters["followed"] = static_cast<double>(followed);
+    state.counters["shown"] = static_cast<double>(shown);
+    state.counters["follow_median_ms"] = Quantile(followMs, 0.5);
+    state.counters["follow_max_ms"] = Quantile(followMs, 1);
+    state.counters["shown_median_ms"] = Quantile(shownMs, 0.5);
+    state.counters["shown_max_ms"] = Quantile(shownMs, 1);
+    state.counters["swaps"] = static_cast<double>(swapLateUs.size());
+    state.counters["swap_late_median_us"] = Quantile(swapLateUs, 0.5);
+    state.counters["swap_late_max_us"] = Quantile(swapLateUs, 1);
+    state.counters["late_at_swap"] = static_cast<double>(lateAtSwap);
+    state.counters["late_at_ask"] = static_cast<double>(lateAtAsk);
+    state.counters["late_beside"] = static_cast<double>(lateBeside);
+    state.counters["late_alone"] = static_cast<double>(lateAlone);
+    state.counters["gaps_beside"] = static_cast<double>(gapsBeside);
+    state.counters["gaps_alone"] = static_cast<double>(gapsAlone);
+  }
+}
+BENCHMARK(BM_RealTimeReplay)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 // 60 sweeps in fast time from the first tick: resident memory after the first and the 60th
 // sweep, and the process's peak. Run alone, or the peak is that of whatever ran before.

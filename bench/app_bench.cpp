@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "Figures.h"
@@ -200,6 +201,64 @@ int main(int argc, char** argv) {
                          c(p + "_floor_ticks_short"), 1e-3 * c(p + "_floor_late_max_us")),
                   "-");
     }
+  }
+
+  // 10: a sweep drawn again from its record at a new size, beside the live ticks drawing the
+  // same sweep on a canvas of that size; and real time while resizes have it drawn again.
+  for (const char* size : {"w:1280/h:1000/ratio:1", "w:3840/h:2160/ratio:1", "w:1920/h:1080/ratio:2"}) {
+    const auto* replay = reporter.Find(std::string("BM_ReplaySweep/") + size);
+    const auto* live = reporter.Find(std::string("BM_ReplayLiveSweep/") + size);
+    if (!replay || !live) continue;
+    const auto c = [&](const char* name) { return KeepingReporter::Counter(*replay, name); };
+    const double rows = c("rows");
+    const double perReplay = KeepingReporter::SecondsPerIteration(*replay);
+    const double liveSweep = KeepingReporter::SecondsPerIteration(*live);
+    const double liveTicks = KeepingReporter::Counter(*live, "ticks_per_sweep");
+    int w = 0, h = 0, ratio = 0;
+    std::sscanf(size, "w:%d/h:%d/ratio:%d", &w, &h, &ratio);
+    figures.Add(Format("10 replay of a whole sweep, %dx%d at %d: ms per replay", w, h, ratio),
+                Format("%.1f ms (canvas and reset %.1f, rows %.1f, the picture's copy %.1f; %.0f rows)",
+                       1e3 * perReplay, c("make_ms"), c("rows_ms"), c("copy_ms"), rows),
+                "-");
+    figures.Add("  per row / the live ticks' per tick, the same sweep and size",
+                Format("%.3f / %.3f us (rows %.2fx the live ticks; the whole replay %.2fx; %.0f ticks)",
+                       1e3 * c("rows_ms") / rows, 1e6 * liveSweep / liveTicks, 1e-3 * c("rows_ms") / liveSweep,
+                       perReplay / liveSweep, liveTicks),
+                "-");
+  }
+  if (const auto* resized = reporter.Find("BM_RealTimeReplay")) {
+    const auto c = [&](const std::string& name) { return KeepingReporter::Counter(*resized, name); };
+    figures.Note(Format(
+        "replay in real time: %.0f rounds of %.0f s quiet, %.0f s resized every 300 ms (1280x1000 and 3840x2160 by "
+        "turns) and %.0f s of floor_pacer; medians of the rounds, the late gaps' causes summed over them",
+        c("rounds"), c("span_s"), c("span_s"), c("span_s")));
+    figures.Add(
+        tag("10 replay in real time [%s]: ticks per s, resized / quiet"),
+        Format("%.2f / %.2f (floor %.2f)", c("resize_ticks_per_s"), c("quiet_ticks_per_s"), c("floor_ticks_per_s")),
+        "resized no fewer than quiet");
+    figures.Add(tag("10 replay in real time [%s]: gaps > period + 1 ms, per span, resized / quiet"),
+                Format("%.0f / %.0f (floor %.0f; most in a round %.0f / %.0f / %.0f)", c("resize_late_1ms"),
+                       c("quiet_late_1ms"), c("floor_late_1ms"), c("resize_late_1ms_max"), c("quiet_late_1ms_max"),
+                       c("floor_late_1ms_max")),
+                "resized no more than quiet");
+    figures.Add("  ticks short of the pace, resized / quiet; longest gap",
+                Format("%.1f / %.1f (floor %.1f); %.2f / %.2f ms", c("resize_ticks_short"), c("quiet_ticks_short"),
+                       c("floor_ticks_short"), 1e-3 * c("resize_gap_max_us"), 1e-3 * c("quiet_gap_max_us")),
+                "-");
+    figures.Add("  late gaps resized, all rounds: at a swap / at an ask / beside a replay / none running",
+                Format("%.0f of %.0f swaps / %.0f of %.0f asks / %.0f of %.0f gaps / %.0f of %.0f gaps",
+                       c("late_at_swap"), c("swaps"), c("late_at_ask"), c("resizes"), c("late_beside"),
+                       c("gaps_beside"), c("late_alone"), c("gaps_alone")),
+                "-");
+    figures.Add("  the swap's lateness of its tick: median / max",
+                Format("%.0f / %.0f us", c("swap_late_median_us"), c("swap_late_max_us")), "-");
+    figures.Add(tag("10 replay in real time [%s]: resize handed to the first tick on the new picture"),
+                Format("median %.1f / max %.1f ms (%.0f of %.0f followed)", c("follow_median_ms"), c("follow_max_ms"),
+                       c("followed"), c("resizes")),
+                "-");
+    figures.Add("  ... to the frame read at the new size",
+                Format("median %.1f / max %.1f ms (%.0f read)", c("shown_median_ms"), c("shown_max_ms"), c("shown")),
+                "-");
   }
 
   // 6, in process.

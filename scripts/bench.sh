@@ -8,11 +8,14 @@
 #   ./scripts/bench.sh real-time   only real time's, on X11 and on Wayland, beside the floor
 #   ./scripts/bench.sh busy        only real time's while the GUI is busy, beside the floor
 #   ./scripts/bench.sh start-up    only the start-up, under openbox, fluxbox and xfwm4
+#   ./scripts/bench.sh replay      only a sweep drawn again at a new size, and real time meanwhile
 #
 # QUENLITH_BENCH_REAL_TIME_RUNS sets how many real-time runs each platform gets (1 by default),
 # QUENLITH_BENCH_REAL_TIME_ROUNDS how many turns each run takes between the window and the floor
 # (floor_pacer) and QUENLITH_BENCH_REAL_TIME_SECONDS how long each turn measures (3 and 10 by
-# default); QUENLITH_BENCH_BUSY_SECONDS the span of each busy-GUI state (5).
+# default); QUENLITH_BENCH_BUSY_SECONDS the span of each busy-GUI state (5);
+# QUENLITH_BENCH_REPLAY_ROUNDS and QUENLITH_BENCH_REPLAY_SECONDS the rounds of real time while
+# resized and the span of each part of a round (3 and 5).
 # QUENLITH_BENCH_JOBS sets the build's parallel jobs (2 by default: the build machines are
 # shared two-core ones).
 set -uo pipefail
@@ -20,9 +23,9 @@ cd "$(dirname "$0")/.."
 
 only=${1:-}
 case $only in
-  "" | real-time | busy | start-up | process) ;;
+  "" | real-time | busy | start-up | process | replay) ;;
   *)
-    echo "usage: $0 [real-time | busy | start-up | process]" >&2
+    echo "usage: $0 [real-time | busy | start-up | process | replay]" >&2
     exit 2
     ;;
 esac
@@ -152,9 +155,10 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 # The benchmarks each run picks by filter, each checked below against the program's own list.
 filter_real_time='^BM_RealTime/'
 filter_busy='^BM_RealTimeBusyGui/'
-filter_window='-Memory|RealTime'
+filter_window='-Memory|RealTime|Replay'
 filter_keeping='Keeping'
 filter_memory='Memory'
+filter_replay='^BM_Replay|^BM_RealTimeReplay/'
 
 # expect_tests PROGRAM FILTER BENCHMARK...: stops the script, loudly, unless FILTER picks exactly
 # these benchmarks of PROGRAM (Google Benchmark names a run BM_X/iterations:1/manual_time and
@@ -181,6 +185,7 @@ expect_tests app_bench "$filter_window" BM_TightLoop BM_FloorPlottedTick BM_Floo
   BM_FloorPlottedOnly BM_FastTimeWindow
 expect_tests app_bench "$filter_keeping" BM_RealTimeKeeping
 expect_tests app_bench "$filter_memory" BM_Memory60Sweeps
+expect_tests app_bench "$filter_replay" BM_ReplaySweep BM_ReplayLiveSweep BM_RealTimeReplay
 
 # want PART: whether this run measures that part (every part when none is named).
 want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -268,6 +273,14 @@ if want busy; then
     failed+=("Xvfb and openbox for the busy GUI")
   fi
   stop_x
+fi
+
+if want replay; then
+  # A whole sweep drawn again from its record at 1280 x 1000, 4K and 1920 x 1080 at a ratio of 2,
+  # beside the live ticks drawing it at that size; then real time on a tick thread with no window
+  # while resizes every 300 ms have the sweep drawn again beside it, by turns with the same span
+  # unresized and with floor_pacer. Neither needs a display server.
+  run "app_bench replay" env QT_QPA_PLATFORM=offscreen "$bench/app_bench" "--benchmark_filter=$filter_replay"
 fi
 [ -n "$only" ] && [ "$only" != start-up ] && [ "$only" != process ] && finish
 
