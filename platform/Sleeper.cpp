@@ -2,6 +2,8 @@
 
 #if defined(__linux__) && !defined(QUENLITH_PORTABLE_FALLBACKS)
 #define QUENLITH_TIMERFD 1
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -51,6 +53,13 @@ Sleeper::~Sleeper() {
 void Sleeper::WantExactWakeUps() {
 #ifdef QUENLITH_TIMERFD
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
+
+void Sleeper::WorkInTheBackground() {
+#ifdef QUENLITH_TIMERFD
+  const sched_param Parameters{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &Parameters);
 #endif
 }
 

@@ -39,6 +39,10 @@ class Sleeper {
   // batch it with others; a thread that paces wants the instant it asked for. Calling thread
   // only.
   static void WantExactWakeUps();
+  // The calling thread's work can wait: woken by a pacing thread, it does not take that
+  // thread's processor from it (measured: without this, a drawing asked for beside the ticks
+  // held them up 1.4-6.8 ms in half the asks). SCHED_BATCH on Linux, nothing elsewhere.
+  static void WorkInTheBackground();
 
  private:
   Woken Wait(const Clock::time_point* at);

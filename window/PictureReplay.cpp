@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Platform.h"
+
 namespace quenlith {
 
 PictureReplay::PictureReplay(std::function<void(std::shared_ptr<Result>)> deliver)
@@ -44,6 +46,7 @@ void PictureReplay::Stop() {
 }
 
 void PictureReplay::Loop() {
+  Sleeper::WorkInTheBackground();
   for (;;) {
     std::optional<Ask> Job;
     std::vector<std::shared_ptr<void>> Freed;
