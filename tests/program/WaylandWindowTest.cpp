@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Format.h"
 #include "QStringPrinter.h"
@@ -192,10 +193,195 @@ TEST(NativeWaylandAtScaleTwo, ThePictureCoversTheOutputAtDeviceResolution) {
   // The labels are the font laid out at the device resolution, not the small one blown up,
   // which would pass every check above.
   ExpectLabels(Shot, 2);
-  const QImage Small = Rendered(QString::fromLatin1(FirstLabels[0].Text), Black, Grey);
-  EXPECT_NE(Shot.copy(2 * FirstLabels[0].Left, 2 * FirstLabels[0].Top, 2 * Small.width(), 2 * Small.height()),
-            Small.scaled(2 * Small.width(), 2 * Small.height()))
-      << "the picture is the one at scale 1, enlarged";
+  EXPECT_EQ(P.Program.state(), QProcess::Running);
+}
+
+// A screenshot of an output at a whole `Ratio`, read in the window's logical pixels: what shows
+// a sweep's frame laid out for W x H and drawn at that ratio.
+struct Look {
+  QImage Shot;
+  int Ratio, W, H;
+
+  QRgb At(int x, int y) const { return Shot.pixel(Ratio * x, Ratio * y); }
+  int ChartBaseY() const { return H - 140; }
+  int MidY() const { return H / 2; }
+
+  // The left columns of the sweep's one-second marks so far, on the row where they reach
+  // below the zero line.
+  std::vector<int> Marks() const {
+    std::vector<int> Lefts;
+    for (int x = 0; x < W; ++x)
+      if (At(x, ChartBaseY() + 4) == Red && (x == 0 || At(x - 1, ChartBaseY() + 4) != Red)) Lefts.push_back(x);
+    return Lefts;
+  }
+
+  // The columns from the first to `end` that the position trace, green, crosses between the
+  // reference line and the zero line.
+  int TracedColumns(int end) const {
+    int Traced = 0;
+    for (int x = 0; x < end; ++x)
+      for (int y = ChartBaseY() - 142; y <= ChartBaseY(); ++y)
+        if (qGreen(At(x, y)) > 100 && qRed(At(x, y)) < 50 && qBlue(At(x, y)) < 50) {
+          ++Traced;
+          break;
+        }
+    return Traced;
+  }
+
+  // Every run of black at least as wide as most of the car on a row of the road view, as
+  // {row, left column}: the car's, and nothing of the texts there.
+  std::vector<QPoint> CarRows() const {
+    std::vector<QPoint> Runs;
+    for (int y = MidY() - 130; y < MidY(); ++y)
+      for (int x = 0, Run = 0; x <= W; ++x) {
+        if (x < W && At(x, y) == Black) {
+          ++Run;
+          continue;
+        }
+        if (Run >= 16) Runs.emplace_back(x - Run, y);
+        Run = 0;
+      }
+    return Runs;
+  }
+
+  // Whether the zero line is at its row for this height: red over its two rows, grey below,
+  // right of anything the sweep has drawn.
+  bool ZeroLineInPlace() const {
+    return Shot.size() == QSize(Ratio * W, Ratio * H) && At(W - 10, ChartBaseY()) == Red &&
+           At(W - 10, ChartBaseY() - 1) == Red && At(W - 10, ChartBaseY() + 1) == Grey;
+  }
+};
+
+// The frame of a sweep in progress at this size and ratio, as the sweep so far would look had
+// it started there: the chart within the window, the labels as the font draws them at the ratio,
+// one car, the traces and marks of the sweep so far. Returns the marks.
+std::vector<int> ExpectSweepFrame(const Look& l) {
+  SCOPED_TRACE(QStringLiteral("%1x%2 at %3").arg(l.W).arg(l.H).arg(l.Ratio).toStdString());
+  const int Base = l.ChartBaseY();
+  EXPECT_TRUE(l.ZeroLineInPlace());
+  EXPECT_EQ(l.At(l.W / 2, Base - 140), Red) << "reference line";
+  EXPECT_EQ(l.At(l.W / 2, Base - 142), Grey) << "above the reference line";
+  EXPECT_EQ(l.At(581, l.MidY() - 60), Red) << "target marker";
+  EXPECT_EQ(l.At(582, l.MidY() - 60), Grey) << "right of the target marker";
+  // Below the chart the clear's grey down to the last row, which the clear leaves black.
+  EXPECT_EQ(l.At(l.W - 10, l.H - 2), Grey) << "the chart's bottom";
+  EXPECT_EQ(l.At(l.W / 2, l.H - 1), Black) << "last row";
+  ExpectLabels(l.Shot, l.Ratio);
+  // The axis' name as the font draws it at this ratio, where no trace crosses it (the
+  // deceleration's starts there).
+  const QImage Seconds = Rendered(QStringLiteral("SECONDS"), Black, Grey, l.Ratio);
+  const QImage Axis = l.Shot.copy(l.Ratio * 30, l.Ratio * (Base + 15), Seconds.width(), Seconds.height());
+  int Differ = 0, Crossed = 0;
+  for (int y = 0; y < Seconds.height(); ++y)
+    for (int x = 0; x < Seconds.width(); ++x) {
+      const QRgb c = Axis.pixel(x, y);
+      if (c != Black && c != Grey)
+        ++Crossed;
+      else
+        Differ += c != Seconds.pixel(x, y);
+    }
+  EXPECT_EQ(Differ, 0) << "SECONDS";
+  EXPECT_LT(Crossed, Seconds.width() * Seconds.height() / 4) << "SECONDS";
+  if (l.Ratio == 2) {
+    // Not the picture at scale 1 blown up, where every aligned block of 2 x 2 is one colour.
+    const Label& First = FirstLabels[0];
+    const QImage Small = Rendered(QString::fromLatin1(First.Text), Black, Grey);
+    EXPECT_NE(l.Shot.copy(2 * First.Left, 2 * First.Top, 2 * Small.width(), 2 * Small.height()),
+              Small.scaled(2 * Small.width(), 2 * Small.height()))
+        << "the picture is the one at scale 1, enlarged";
+  }
+  // One car, standing on the road at this height.
+  const std::vector<QPoint> Car = l.CarRows();
+  EXPECT_GE(Car.size(), 8u) << "no car";
+  for (const QPoint& Row : Car) {
+    EXPECT_EQ(Row.x(), Car.front().x()) << "a second car, on row " << Row.y();
+    EXPECT_TRUE(Row.y() >= l.MidY() - 60 && Row.y() < l.MidY() - 48) << "a car off the road, on row " << Row.y();
+  }
+  const std::vector<int> Marks = l.Marks();
+  EXPECT_FALSE(Marks.empty()) << "no one-second marks";
+  if (!Marks.empty()) {
+    EXPECT_GE(l.TracedColumns(Marks.back()), 9 * Marks.back() / 10) << "the position trace";
+  }
+  return Marks;
+}
+
+int CarColumn(const Look& l) {
+  const std::vector<QPoint> Car = l.CarRows();
+  return Car.empty() ? -1 : Car.front().x();
+}
+
+// Moved in mid-sweep from an output at scale 1 to one at scale 2 of another logical size and
+// back: at each the sweep so far is drawn again at the new size and scale, and goes on.
+TEST(NativeWaylandBetweenScales, AMoveInMidSweepDrawsTheSweepAgainThereAndItGoesOn) {
+  constexpr int W1 = 1024, H1 = 768, W2 = 800, H2 = 600;
+  Compositor Sway;
+  std::string Failed = Sway.Start(W1, H1, 1);
+  ASSERT_TRUE(Failed.empty()) << Failed;
+  const QString Second = Sway.AddOutput(2 * W2, 2 * H2, 2);
+  ASSERT_FALSE(Second.isEmpty()) << "no second output";
+  ProgramRun P(Sway, Sway.Environment);
+  Failed = P.Start();
+  ASSERT_TRUE(Failed.empty()) << Failed;
+  ASSERT_EQ(P.Rect(), QRect(0, 0, W1, H1));
+
+  struct Stop {
+    QString Output;
+    QRect Place;  // logical, in the outputs' layout
+    int Ratio;
+    const char* Saved;
+  };
+  const Stop Stops[] = {{Second, QRect(W1, 0, W2, H2), 2, "wayland_moved_to_scale2.png"},
+                        {WaylandOutputName, QRect(0, 0, W1, H1), 1, "wayland_moved_back_to_scale1.png"}};
+
+  // Two seconds into the sweep, with the car well on its way.
+  bool Going = false;
+  QImage Shot = ScreenshotWhen([&] { return Sway.Screenshot(); },
+                               [&](const QImage& s) {
+                                 return Look{s, 1, W1, H1}.Marks().size() >= 3;
+                               },
+                               20000, &Going);
+  ASSERT_TRUE(Going) << "the sweep did not reach two seconds within 20 s";
+  Look Last{Shot, 1, W1, H1};
+  std::vector<int> MarksBefore = ExpectSweepFrame(Last);
+  int CarBefore = CarColumn(Last);
+
+  for (const Stop& s : Stops) {
+    SCOPED_TRACE(s.Saved);
+    const QString Move =
+        QStringLiteral("[pid=%1] move container to output %2").arg(P.Program.processId()).arg(s.Output);
+    ASSERT_TRUE(Sway.Message({Move}).contains("\"success\": true")) << "swaymsg " << Move.toStdString();
+    ASSERT_TRUE(PollUntil([&] { return Sway.Geometry(P.WindowId) == s.Place; }, 10000))
+        << "the window is not where it was moved within 10 s";
+    // Drawn for its new size at its new ratio: the chart's zero line at its row there, the first
+    // label as the font draws it at the ratio. (Qt may first show one frame of the new size at
+    // the old ratio, which the compositor enlarges.)
+    const QImage FirstLabel = Rendered(QString::fromLatin1(FirstLabels[0].Text), Black, Grey, s.Ratio);
+    const auto Drawn = [&](const QImage& i) {
+      return Look{i, s.Ratio, s.Place.width(), s.Place.height()}.ZeroLineInPlace() &&
+             i.copy(s.Ratio * FirstLabels[0].Left, s.Ratio * FirstLabels[0].Top, FirstLabel.width(),
+                    FirstLabel.height()) == FirstLabel;
+    };
+    bool Settled = false;
+    Shot = ScreenshotWhen([&] { return Sway.Screenshot(s.Output); }, Drawn, 10000, &Settled);
+    Shot.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/") + QString::fromLatin1(s.Saved));
+    ASSERT_TRUE(Settled) << "no frame at " << s.Place.width() << "x" << s.Place.height() << " within 10 s";
+    const Look Here{Shot, s.Ratio, s.Place.width(), s.Place.height()};
+    const std::vector<int> Marks = ExpectSweepFrame(Here);
+    // The same sweep, not a new one: as far on as before the move at least.
+    EXPECT_GE(Marks.size(), MarksBefore.size()) << "the sweep was not drawn again from its start";
+    EXPECT_GE(CarColumn(Here), CarBefore) << "the car went back";
+    // And it goes on: another second marked.
+    bool On = false;
+    Shot = ScreenshotWhen([&] { return Sway.Screenshot(s.Output); },
+                          [&](const QImage& i) {
+                            return Look{i, s.Ratio, s.Place.width(), s.Place.height()}.Marks().size() > Marks.size();
+                          },
+                          10000, &On);
+    EXPECT_TRUE(On) << "the sweep did not go on after the move";
+    Last = Look{Shot, s.Ratio, s.Place.width(), s.Place.height()};
+    MarksBefore = Last.Marks();
+    CarBefore = CarColumn(Last);
+  }
   EXPECT_EQ(P.Program.state(), QProcess::Running);
 }
 
