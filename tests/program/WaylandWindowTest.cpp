@@ -6,8 +6,13 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QVersionNumber>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -381,6 +386,103 @@ TEST(NativeWaylandBetweenScales, AMoveInMidSweepDrawsTheSweepAgainThereAndItGoes
     Last = Look{Shot, s.Ratio, s.Place.width(), s.Place.height()};
     MarksBefore = Last.Marks();
     CarBefore = CarColumn(Last);
+  }
+  EXPECT_EQ(P.Program.state(), QProcess::Running);
+}
+
+// At output scale 1.5 the ratio the window is drawn at is the toolkit's and the compositor's
+// choice: Qt from 6.5 on takes the compositor's fractional scale where it offers one
+// (wp_fractional_scale_v1, sway from 1.8) and draws at 1.5, shown one to one; before, Qt draws
+// at the next whole scale, 2, and the compositor shrinks that to the output. Either way the
+// program holds its picture at the ratio it is given, which the buffers it hands show.
+TEST(NativeWaylandAtScaleOneAndAHalf, ThePictureIsHeldAtTheRatioQtDrawsAtAndAtOneAndAHalfItIsCrisp) {
+  constexpr int W = 1024, H = 768;
+  Compositor Sway;
+  std::string Failed = Sway.Start(W * 3 / 2, H * 3 / 2, 1.5);
+  ASSERT_TRUE(Failed.empty()) << Failed;
+  const QJsonObject Version = Sway.Query("get_version").toObject();
+  const bool SwayFractional = QVersionNumber(Version.value(QStringLiteral("major")).toInt(),
+                                             Version.value(QStringLiteral("minor")).toInt()) >= QVersionNumber(1, 8);
+  const bool Fractional = SwayFractional && QLibraryInfo::version() >= QVersionNumber(6, 5);
+  const qreal Ratio = Fractional ? 1.5 : 2;
+  std::printf("Qt %s, sway %s: expecting the picture at %.1f\n", qVersion(),
+              qPrintable(Version.value(QStringLiteral("human_readable")).toString()), Ratio);
+
+  // The client's side of the protocol, where the buffers' sizes are.
+  QTemporaryDir Logs;
+  ASSERT_TRUE(Logs.isValid());
+  const QString Protocol = Logs.filePath(QStringLiteral("wayland.log"));
+  QProcessEnvironment Environment = Sway.Environment;
+  Environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+  ProgramRun P(Sway, Environment);
+  P.Program.setStandardErrorFile(Protocol);
+  Failed = P.Start();
+  ASSERT_TRUE(Failed.empty()) << Failed;
+  EXPECT_EQ(P.Rect(), QRect(0, 0, W, H)) << "logical pixels";
+
+  // The device pixels whose centres lie in a logical rectangle.
+  const auto Device = [](const QRect& logical) {
+    const auto Edge = [](int v) { return static_cast<int>(std::ceil(v * 1.5 - 0.5)); };
+    return QRect(QPoint(Edge(logical.left()), Edge(logical.top())),
+                 QPoint(Edge(logical.right() + 1) - 1, Edge(logical.bottom() + 1) - 1));
+  };
+  const QRect ZeroLine = Device(QRect(W / 2, H - 141, 1, 2));
+  bool Drawn = false;
+  const QImage Shot = ScreenshotWhen([&] { return Sway.Screenshot(); },
+                                     [&](const QImage& s) {
+                                       return s.size() == QSize(W * 3 / 2, H * 3 / 2) &&
+                                              s.pixel(ZeroLine.center()) == Red &&
+                                              s.pixel(Device(QRect(581, H / 2 - 60, 1, 1)).center()) == Red;
+                                     },
+                                     10000, &Drawn);
+  Shot.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/wayland_window_scale1.5.png"));
+  ASSERT_TRUE(Drawn) << "no frame at " << W * 3 / 2 << "x" << H * 3 / 2 << " device pixels within 10 s";
+
+  // The window's buffers, once it has its size: the logical size at the ratio, and where the
+  // ratio is fractional, shown at the logical size.
+  const auto Requests = [&](const QRegularExpression& request) {
+    QFile Log(Protocol);
+    QStringList Found;
+    if (!Log.open(QIODevice::ReadOnly)) return Found;
+    for (const QByteArray& Line : Log.readAll().split('\n')) {
+      const QRegularExpressionMatch M = request.match(QString::fromLatin1(Line));
+      if (M.hasMatch()) Found << M.captured(1);
+    }
+    return Found;
+  };
+  const QStringList Buffers =
+      Requests(QRegularExpression(QStringLiteral("create_buffer\\(new id [^,]+, \\d+, (\\d+, \\d+),")));
+  ASSERT_FALSE(Buffers.isEmpty()) << "no buffer in the protocol log";
+  const QString Size = QStringLiteral("%1, %2").arg(std::lround(W * Ratio)).arg(std::lround(H * Ratio));
+  EXPECT_EQ(Buffers.last(), Size) << "the last buffer's size";
+  const QStringList Shown =
+      Requests(QRegularExpression(QStringLiteral("wp_viewport@\\d+\\.set_destination\\((\\d+, \\d+)\\)")));
+  const QStringList Scales =
+      Requests(QRegularExpression(QStringLiteral("wl_surface@\\d+\\.set_buffer_scale\\((\\d+)\\)")));
+  if (Fractional) {
+    ASSERT_FALSE(Shown.isEmpty()) << "no viewport";
+    EXPECT_EQ(Shown.last(), QStringLiteral("%1, %2").arg(W).arg(H));
+  } else {
+    ASSERT_FALSE(Scales.isEmpty()) << "no buffer scale";
+    EXPECT_EQ(Scales.last(), QStringLiteral("2"));
+  }
+
+  // The labels: at 1.5, the font laid out at 1.5 and shown as it is, device pixel for device
+  // pixel (a label's place falls between device pixels there, so it is drawn alone at its
+  // place); drawn at 2, the compositor's shrink of that, which drops and doubles columns.
+  for (const Label& l : FirstLabels) {
+    SCOPED_TRACE(l.Text);
+    const QImage Cell = Rendered(QString::fromLatin1(l.Text), Black, Grey);
+    const QRect Place = Device(QRect(l.Left, l.Top, Cell.width(), Cell.height())).adjusted(1, 1, -1, -1);
+    quenlith::RasterCanvas Alone(QSize(l.Left + Cell.width(), l.Top + Cell.height()), quenlith::WindowFont(), 1.5);
+    Alone.SetFontColour(quenlith::Colour{0, 0, 0});
+    Alone.SetBrushColour(quenlith::Colour{220, 220, 220});
+    Alone.TextAt(l.Left, l.Top, l.Text);
+    const QImage AtOneAndAHalf = Alone.Picture().convertToFormat(QImage::Format_RGB32).copy(Place);
+    if (Fractional)
+      EXPECT_EQ(Shot.copy(Place), AtOneAndAHalf);
+    else
+      EXPECT_NE(Shot.copy(Place), AtOneAndAHalf) << "the font at 1.5, where Qt draws at 2";
   }
   EXPECT_EQ(P.Program.state(), QProcess::Running);
 }
