@@ -345,6 +345,7 @@ TEST(NativeWaylandBetweenScales, AMoveInMidSweepDrawsTheSweepAgainThereAndItGoes
                                  return Look{s, 1, W1, H1}.Marks().size() >= 3;
                                },
                                20000, &Going);
+  Shot.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/wayland_moving_from_scale1.png"));
   ASSERT_TRUE(Going) << "the sweep did not reach two seconds within 20 s";
   Look Last{Shot, 1, W1, H1};
   std::vector<int> MarksBefore = ExpectSweepFrame(Last);
@@ -354,6 +355,8 @@ TEST(NativeWaylandBetweenScales, AMoveInMidSweepDrawsTheSweepAgainThereAndItGoes
     SCOPED_TRACE(s.Saved);
     const QString Move =
         QStringLiteral("[pid=%1] move container to output %2").arg(P.Program.processId()).arg(s.Output);
+    QElapsedTimer Moving;
+    Moving.start();
     ASSERT_TRUE(Sway.Message({Move}).contains("\"success\": true")) << "swaymsg " << Move.toStdString();
     ASSERT_TRUE(PollUntil([&] { return Sway.Geometry(P.WindowId) == s.Place; }, 10000))
         << "the window is not where it was moved within 10 s";
@@ -370,6 +373,7 @@ TEST(NativeWaylandBetweenScales, AMoveInMidSweepDrawsTheSweepAgainThereAndItGoes
     Shot = ScreenshotWhen([&] { return Sway.Screenshot(s.Output); }, Drawn, 10000, &Settled);
     Shot.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/") + QString::fromLatin1(s.Saved));
     ASSERT_TRUE(Settled) << "no frame at " << s.Place.width() << "x" << s.Place.height() << " within 10 s";
+    std::printf("moved to %s: drawn there %.2f s after the move\n", qPrintable(s.Output), Moving.elapsed() / 1000.0);
     const Look Here{Shot, s.Ratio, s.Place.width(), s.Place.height()};
     const std::vector<int> Marks = ExpectSweepFrame(Here);
     // The same sweep, not a new one: as far on as before the move at least.
@@ -456,9 +460,9 @@ TEST(NativeWaylandAtScaleOneAndAHalf, ThePictureIsHeldAtTheRatioQtDrawsAtAndAtOn
   const QString Size = QStringLiteral("%1, %2").arg(std::lround(W * Ratio)).arg(std::lround(H * Ratio));
   EXPECT_EQ(Buffers.last(), Size) << "the last buffer's size";
   const QStringList Shown =
-      Requests(QRegularExpression(QStringLiteral("wp_viewport@\\d+\\.set_destination\\((\\d+, \\d+)\\)")));
+      Requests(QRegularExpression(QStringLiteral("wp_viewport[@#]\\d+\\.set_destination\\((\\d+, \\d+)\\)")));
   const QStringList Scales =
-      Requests(QRegularExpression(QStringLiteral("wl_surface@\\d+\\.set_buffer_scale\\((\\d+)\\)")));
+      Requests(QRegularExpression(QStringLiteral("wl_surface[@#]\\d+\\.set_buffer_scale\\((\\d+)\\)")));
   if (Fractional) {
     ASSERT_FALSE(Shown.isEmpty()) << "no viewport";
     EXPECT_EQ(Shown.last(), QStringLiteral("%1, %2").arg(W).arg(H));
