@@ -443,14 +443,20 @@ TEST(NativeWaylandAtScaleOneAndAHalf, ThePictureIsHeldAtTheRatioQtDrawsAtAndAtOn
   ASSERT_TRUE(Drawn) << "no frame at " << W * 3 / 2 << "x" << H * 3 / 2 << " device pixels within 10 s";
 
   // The window's buffers, once it has its size: the logical size at the ratio, and where the
-  // ratio is fractional, shown at the logical size.
+  // ratio is fractional, shown at the logical size. A size is the window's when it is not
+  // smaller than the window's normal size: the pointer's surface has buffers of its own.
   const auto Requests = [&](const QRegularExpression& request) {
     QFile Log(Protocol);
     QStringList Found;
     if (!Log.open(QIODevice::ReadOnly)) return Found;
     for (const QByteArray& Line : Log.readAll().split('\n')) {
       const QRegularExpressionMatch M = request.match(QString::fromLatin1(Line));
-      if (M.hasMatch()) Found << M.captured(1);
+      if (!M.hasMatch()) continue;
+      const QStringList Sides = M.captured(1).split(QStringLiteral(", "));
+      if (Sides.size() == 2 &&
+          (Sides[0].toInt() < quenlith::NormalSize.width() || Sides[1].toInt() < quenlith::NormalSize.height()))
+        continue;
+      Found << M.captured(1);
     }
     return Found;
   };
