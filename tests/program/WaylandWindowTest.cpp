@@ -198,6 +198,10 @@ TEST(NativeWaylandAtScaleTwo, ThePictureCoversTheOutputAtDeviceResolution) {
   // The labels are the font laid out at the device resolution, not the small one blown up,
   // which would pass every check above.
   ExpectLabels(Shot, 2);
+  const QImage Small = Rendered(QString::fromLatin1(FirstLabels[0].Text), Black, Grey);
+  EXPECT_NE(Shot.copy(2 * FirstLabels[0].Left, 2 * FirstLabels[0].Top, 2 * Small.width(), 2 * Small.height()),
+            Small.scaled(2 * Small.width(), 2 * Small.height()))
+      << "the picture is the one at scale 1, enlarged";
   EXPECT_EQ(P.Program.state(), QProcess::Running);
 }
 
