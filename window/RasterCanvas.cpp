@@ -40,6 +40,9 @@ qreal Usable(qreal ratio) { return ratio > 1 && std::isfinite(ratio) ? ratio : 1
 
 QFont Aliased(QFont font) {
   font.setStyleStrategy(QFont::NoAntialias);
+  // Named rather than left to Qt: Qt 6.8 drops hinting whenever any screen is scaled, and the
+  // same text at ratio 1 would change its strokes with a scaled monitor plugged in.
+  font.setHintingPreference(QFont::PreferVerticalHinting);
   return font;
 }
 

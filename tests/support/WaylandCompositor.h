@@ -51,7 +51,7 @@ class Compositor : public WindowSystem {
   }
 
   // An output of width x height device pixels at `scale`. Empty on success, else what failed.
-  std::string Start(int width, int height, int scale = 1) {
+  std::string Start(int width, int height, qreal scale = 1) {
     if (!ServerDir.isValid() || !ClientDir.isValid()) return "no runtime directories";
     // sway 1.7 refuses to run as root: as root, it runs as nobody in a runtime directory of
     // that user's, and everything else here reaches it by absolute socket paths.
@@ -146,7 +146,7 @@ class Compositor : public WindowSystem {
     if (!Viewing) return "no viewer could connect to wayvnc";
     if (!Seated) return "no virtual keyboard and pointer on the seat";
     // Away from every control and from the pixels the tests look at.
-    if (Message({QStringLiteral("seat seat0 cursor set %1 150").arg(width / scale - 100)}).isEmpty())
+    if (Message({QStringLiteral("seat seat0 cursor set %1 150").arg(static_cast<int>(width / scale) - 100)}).isEmpty())
       return "the cursor did not move";
     return {};
   }
@@ -165,10 +165,45 @@ class Compositor : public WindowSystem {
     return {};
   }
 
-  QJsonObject Output() const {
+  QJsonObject Output(const QString& name = WaylandOutputName) const {
     for (const QJsonValue& Each : Query("get_outputs").toArray())
-      if (Each.toObject().value(QStringLiteral("name")).toString() == WaylandOutputName) return Each.toObject();
+      if (Each.toObject().value(QStringLiteral("name")).toString() == name) return Each.toObject();
     return {};
+  }
+
+  // Another output, of width x height device pixels at `scale`, right of those there are; its
+  // name, or empty when sway made none or did not set it up within 10 s. The focus stays where
+  // it was, so that a window opens on the first output.
+  QString AddOutput(int width, int height, qreal scale) {
+    QStringList Before;
+    for (const QJsonValue& Each : Query("get_outputs").toArray())
+      Before << Each.toObject().value(QStringLiteral("name")).toString();
+    if (Message({QStringLiteral("create_output")}).isEmpty()) return {};
+    QString Name;
+    PollUntil(
+        [&] {
+          for (const QJsonValue& Each : Query("get_outputs").toArray()) {
+            const QString Named = Each.toObject().value(QStringLiteral("name")).toString();
+            if (!Before.contains(Named)) Name = Named;
+          }
+          return !Name.isEmpty();
+        },
+        10000);
+    if (Name.isEmpty()) return {};
+    const QString Setting =
+        QStringLiteral("output %1 resolution %2x%3 scale %4").arg(Name).arg(width).arg(height).arg(scale);
+    if (Message({Setting + QStringLiteral("; focus output ") + WaylandOutputName}).count("\"success\": true") != 2)
+      return {};
+    const bool Set = PollUntil(
+        [&] {
+          const QJsonObject O = Output(Name);
+          const QJsonObject Mode = O.value(QStringLiteral("current_mode")).toObject();
+          return O.value(QStringLiteral("scale")).toDouble() == scale &&
+                 Mode.value(QStringLiteral("width")).toInt() == width &&
+                 Mode.value(QStringLiteral("height")).toInt() == height;
+        },
+        10000);
+    return Set ? Name : QString();
   }
 
   int SeatCapabilities() const {
@@ -195,8 +230,8 @@ class Compositor : public WindowSystem {
   }
 
   // The whole output as it is on the screen, in device pixels.
-  QImage Screenshot() const {
-    const QStringList Arguments{QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-o"), WaylandOutputName,
+  QImage Screenshot(const QString& output = WaylandOutputName) const {
+    const QStringList Arguments{QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-o"), output,
                                 QStringLiteral("-")};
     const QByteArray Picture = Run("grim", Arguments, 10000);
     if (Picture.isEmpty()) return {};
