@@ -333,6 +333,15 @@ struct HeldSweep {
   char DecimalSeparator = '.';
 };
 
+HeldSweep HoldSweep(TFQuenlith& window) {
+  HeldSweep Held;
+  window.OnTickThread([&Held](Simulation& sim, RasterCanvas& canvas) {
+    Held = {sim.Record.Recorded(), canvas.Picture().copy(), canvas.Letters(), canvas.DevicePixelRatio(),
+            sim.Display,           sim.DecimalSeparator};
+  });
+  return Held;
+}
+
 // The picture a sweep run from its start at `size` would show after the same rows and handlers:
 // a simulation of its own, stepped afresh, with the handlers run where the window ran them.
 QImage RunAfreshAt(QSize size, const HeldSweep& held) {
@@ -368,11 +377,7 @@ TEST_F(WindowTest, ResizedInMidSweepTheSweepIsDrawnAsIfItHadStartedAtTheNewSize)
     SCOPED_TRACE(::testing::Message() << Size.width() << "x" << Size.height());
     Window->resize(Size);
     ASSERT_TRUE(WaitUntil([&] { return CanvasSize() == Size; }));
-    HeldSweep Held;
-    Window->OnTickThread([&Held](Simulation& sim, RasterCanvas& canvas) {
-      Held = {sim.Record.Recorded(), canvas.Picture().copy(), canvas.Letters(), canvas.DevicePixelRatio(),
-              sim.Display,           sim.DecimalSeparator};
-    });
+    const HeldSweep Held = HoldSweep(*Window);
     // The run went on: the same sweep, more rows, the car further on.
     ASSERT_EQ(Held.Sweep.Reset, Reset);
     EXPECT_GT(Held.Sweep.Rows.size(), RowsBefore);
@@ -391,11 +396,7 @@ TEST_F(WindowTest, ResizedInMidSweepTheSweepIsDrawnAsIfItHadStartedAtTheNewSize)
   const QSize Wider(ClientW + 150, ClientH + 50);
   Window->resize(Wider);
   ASSERT_TRUE(WaitUntil([&] { return CanvasSize() == Wider; }));
-  HeldSweep Fast;
-  Window->OnTickThread([&Fast](Simulation& sim, RasterCanvas& canvas) {
-    Fast = {sim.Record.Recorded(), canvas.Picture().copy(), canvas.Letters(), canvas.DevicePixelRatio(),
-            sim.Display,           sim.DecimalSeparator};
-  });
+  const HeldSweep Fast = HoldSweep(*Window);
   EXPECT_TRUE(Fast.Picture == RunAfreshAt(Wider, Fast));
 }
 
