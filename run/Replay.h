@@ -2,7 +2,6 @@
 // A sweep drawn again from its record: the ticks' own drawing, fed from the recorded rows
 // instead of the model, into a canvas of any size. The picture is the one the sweep would have
 // had, had it started at that size; the model is never stepped.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -47,7 +46,6 @@ class SweepReplay {
   char DecimalSeparator;
   std::size_t Rows = 0;
   std::size_t MovesDrawn = 0;
-  bool Over = false;
 };
 
 template <class Cancelled>
@@ -55,15 +53,12 @@ SweepReplay::Outcome SweepReplay::DrawTo(const SweepRows& rows, std::span<const 
                                          Cancelled cancelled) {
   // Rows come a block at a time; asking after each keeps a cancel prompt and cheap.
   constexpr std::size_t RowsBetweenAsks = 256;
-  if (Over) return Outcome::Ended;
+  if (ChartFull(Shown, canvas)) return Outcome::Ended;
   while (Rows < rows.size()) {
     DrawMovesBefore(Rows, moves, canvas);
     DrawRow(rows[Rows], canvas);
     ++Rows;
-    if (ChartFull(Shown, canvas)) {
-      Over = true;
-      return Outcome::Ended;
-    }
+    if (ChartFull(Shown, canvas)) return Outcome::Ended;
     if (Rows % RowsBetweenAsks == 0 && cancelled()) return Outcome::Cancelled;
   }
   DrawMovesBefore(Rows, moves, canvas);

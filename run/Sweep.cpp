@@ -10,13 +10,22 @@
 
 namespace quenlith {
 
+namespace {
+
+// The sweep reset, and the record begun with what the drawing took over from before it.
+void ResetSweep(Simulation& s, Canvas& canvas, const ControlPanel& panel, SweepRecord::Ending previous) {
+  const DisplayState Before = s.Display;
+  SweepReset(s.Drawing(), canvas, panel);
+  s.Record.BeginSweep(panel, previous, Before);
+}
+
+}  // namespace
+
 void RunTick(Simulation& simulation, Canvas& canvas, const ControlPanel& panel) {
   Simulation& s = simulation;
   if (s.RunControl.SweepResetPending) {
     s.RunControl.SweepResetPending = false;
-    const DisplayState Before = s.Display;
-    SweepReset(s.Drawing(), canvas, panel);
-    s.Record.BeginSweep(panel, SweepRecord::Ending::Cut, Before);
+    ResetSweep(s, canvas, panel, SweepRecord::Ending::Cut);
   }
   SimulationStep(s.Model);
   s.Record.AddStep(s.Model);
@@ -25,10 +34,8 @@ void RunTick(Simulation& simulation, Canvas& canvas, const ControlPanel& panel) 
 }
 
 void EndSweep(Simulation& simulation, Canvas& canvas, const ControlPanel& panel) {
-  const DisplayState Before = simulation.Display;
   simulation.Display.TickCount = 0;
-  SweepReset(simulation.Drawing(), canvas, panel);
-  simulation.Record.BeginSweep(panel, SweepRecord::Ending::Whole, Before);
+  ResetSweep(simulation, canvas, panel, SweepRecord::Ending::Whole);
 }
 
 void MoveSlider(Simulation& simulation, Canvas& canvas, FixedControlPanel& panel, Slider slider, int position) {

@@ -93,7 +93,6 @@ struct HandledMove {
   std::size_t Row;
   Slider Control;
   int Position;
-  friend bool operator==(const HandledMove&, const HandledMove&) = default;
 };
 
 // What a sweep's drawing takes over from the one before it: its first point erases the car at

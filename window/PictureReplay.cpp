@@ -11,18 +11,40 @@ PictureReplay::PictureReplay(std::function<void(std::shared_ptr<Result>)> delive
 
 PictureReplay::~PictureReplay() { Stop(); }
 
-void PictureReplay::Start(Ask ask) {
+std::uint64_t PictureReplay::Start(Ask ask) {
+  std::uint64_t Number = 0;
   {
     const std::lock_guard<std::mutex> Held(Lock);
-    Wanted.store(ask.Number, std::memory_order_release);
+    Number = ++Asked;
+    Latest.store(Number, std::memory_order_release);
     Next = std::move(ask);
   }
   Wake.notify_one();
+  return Number;
+}
+
+template <class Cancelled>
+std::shared_ptr<PictureReplay::Result> PictureReplay::Draw(Ask ask, std::uint64_t number, Cancelled cancelled) {
+  auto Done = std::make_shared<Result>();
+  Done->Number = number;
+  Done->Reset = ask.Sweep.Reset;
+  Done->Canvas = std::make_unique<RasterCanvas>(ask.Size, std::move(ask.Letters), ask.Ratio);
+  Done->Replay = std::make_unique<SweepReplay>(ask.Sweep, *Done->Canvas, ask.DecimalSeparator);
+  Done->Outcome = Done->Replay->DrawTo(ask.Sweep.Rows, ask.Sweep.Moves, *Done->Canvas, cancelled);
+  if (Done->Outcome == SweepReplay::Outcome::Cancelled) return nullptr;
+  // Copied here, with the canvas's painter still open, so that the tick thread need not.
+  Done->Shown = Done->Canvas->Picture().copy();
+  Done->Canvas->TakeDirty();
+  return Done;
+}
+
+std::shared_ptr<PictureReplay::Result> PictureReplay::Draw(Ask ask) {
+  return Draw(std::move(ask), 0, [] { return false; });
 }
 
 void PictureReplay::Cancel() {
   const std::lock_guard<std::mutex> Held(Lock);
-  Wanted.store(0, std::memory_order_release);
+  Latest.store(0, std::memory_order_release);
   Next.reset();
 }
 
@@ -39,7 +61,7 @@ void PictureReplay::Stop() {
   {
     const std::lock_guard<std::mutex> Held(Lock);
     Stopping = true;
-    Wanted.store(0, std::memory_order_release);
+    Latest.store(0, std::memory_order_release);
   }
   Wake.notify_one();
   Thread.join();
@@ -49,6 +71,7 @@ void PictureReplay::Loop() {
   Sleeper::WorkInTheBackground();
   for (;;) {
     std::optional<Ask> Job;
+    std::uint64_t Number = 0;
     std::vector<std::shared_ptr<void>> Freed;
     {
       std::unique_lock<std::mutex> Held(Lock);
@@ -56,22 +79,13 @@ void PictureReplay::Loop() {
       if (Stopping) return;
       Freed.swap(Garbage);
       Job.swap(Next);
+      Number = Asked;
     }
     Freed.clear();
     if (!Job) continue;
-    const std::uint64_t Number = Job->Number;
-    const auto Superseded = [this, Number] { return Wanted.load(std::memory_order_acquire) != Number; };
-    auto Done = std::make_shared<Result>();
-    Done->Number = Number;
-    Done->Reset = Job->Sweep.Reset;
-    Done->Canvas = std::make_unique<RasterCanvas>(Job->Size, std::move(Job->Letters), Job->Ratio);
-    Done->Replay = std::make_unique<SweepReplay>(Job->Sweep, *Done->Canvas, Job->DecimalSeparator);
-    Done->Outcome = Done->Replay->DrawTo(Job->Sweep.Rows, Job->Sweep.Moves, *Done->Canvas, Superseded);
-    if (Done->Outcome == SweepReplay::Outcome::Cancelled || Superseded()) continue;
-    // Copied here, with the canvas's painter still open, so that the tick thread need not.
-    Done->Shown = Done->Canvas->Picture().copy();
-    Done->Canvas->TakeDirty();
-    Deliver(std::move(Done));
+    const auto Superseded = [this, Number] { return Latest.load(std::memory_order_acquire) != Number; };
+    std::shared_ptr<Result> Done = Draw(std::move(*Job), Number, Superseded);
+    if (Done && !Superseded()) Deliver(std::move(Done));
   }
 }
 

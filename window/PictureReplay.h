@@ -24,7 +24,6 @@ namespace quenlith {
 class PictureReplay {
  public:
   struct Ask {
-    std::uint64_t Number = 0;  // each ask's own, rising
     RecordedSweep Sweep;
     QSize Size;
     qreal Ratio = 1;
@@ -46,20 +45,27 @@ class PictureReplay {
   PictureReplay(const PictureReplay&) = delete;
   PictureReplay& operator=(const PictureReplay&) = delete;
 
-  // `ask.Number` is above 0 and above every number asked before. Whatever was asked is no
-  // longer wanted after Cancel.
-  void Start(Ask ask);
+  // Starts drawing `ask` beside the caller; the result carries the number returned. Whatever
+  // was asked is no longer wanted after Cancel.
+  std::uint64_t Start(Ask ask);
   void Cancel();
-  std::uint64_t Latest() const { return Wanted.load(std::memory_order_acquire); }
+  // Whether a result is of the latest ask, and not cancelled since.
+  bool Wanted(const Result& result) const { return result.Number == Latest.load(std::memory_order_acquire); }
+  // The same drawing on the calling thread, at once.
+  static std::shared_ptr<Result> Draw(Ask ask);
   // Freed on this thread.
   void Dispose(std::shared_ptr<void> garbage);
   void Stop();
 
  private:
   void Loop();
+  template <class Cancelled>
+  static std::shared_ptr<Result> Draw(Ask ask, std::uint64_t number, Cancelled cancelled);
 
   std::function<void(std::shared_ptr<Result>)> Deliver;
-  std::atomic<std::uint64_t> Wanted{0};
+  // The latest ask's number; 0 when none is wanted.
+  std::atomic<std::uint64_t> Latest{0};
+  std::uint64_t Asked = 0;  // under Lock
   std::mutex Lock;
   std::condition_variable Wake;
   std::optional<Ask> Next;

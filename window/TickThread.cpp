@@ -214,11 +214,8 @@ void TickThread::Tick() {
   // The mode is read here, once: a press during the wait does not change this tick's share.
   const bool RealTime = RunControl.RealTimeMode;
   const std::int64_t Divisor = RealTime ? RealTimeTicksPerSecond : RunControl.PerfFrequency;
-  // A sweep about to be reset is drawn anew anyway: the picture takes the window's size first.
-  if (RunControl.SweepResetPending && !Back->Holds(WantedSize, WantedRatio)) {
-    Cancel();
-    Back->Resize(WantedSize, WantedRatio);
-  }
+  // A sweep restarted since the window's size last came: the picture takes it before the reset.
+  if (RunControl.SweepResetPending && !Back->Holds(WantedSize, WantedRatio)) Follow();
   quenlith::RunTick(Sim, *Back, Panel);
   // Counters only: nothing is read through them, so no ordering is asked for.
   Ticks.store(Ticks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -292,43 +289,41 @@ void TickThread::Publish(Clock::time_point now, bool forced) {
   if (Tell && Notify.Published) Notify.Published();
 }
 
-void TickThread::Cancel() {
-  ++Asked;
-  Replays.Cancel();
-}
-
 void TickThread::Follow() {
   if (Back->Holds(WantedSize, WantedRatio)) {
     // Back to the picture's own size before the drawing came: it shows as it is.
-    Cancel();
+    Replays.Cancel();
     return;
   }
   // No sweep on the picture yet, or the next tick resets it: it simply takes the new size.
   if (Sim.Record.Resets() == 0 || Sim.RunControl.SweepResetPending) {
-    Cancel();
+    Replays.Cancel();
     Back->Resize(WantedSize, WantedRatio);
     return;
   }
   // In real time beside the ticks, which must keep their pace. Fast time has no pace to keep,
   // and its sweeps can be shorter than a drawing of one beside them: drawn here, at once.
-  if (Sim.RunControl.RealTimeMode)
-    AskReplay();
-  else
-    ReplayNow();
+  if (Sim.RunControl.RealTimeMode) {
+    Replays.Start(ReplayAsk());
+  } else {
+    Replays.Cancel();
+    std::shared_ptr<PictureReplay::Result> Drawn = PictureReplay::Draw(ReplayAsk());
+    SwapIn(*Drawn, Drawn->Outcome);
+    Replays.Dispose(std::move(Drawn));
+  }
 }
 
-void TickThread::AskReplay() {
-  Replays.Start({.Number = ++Asked,
-                 .Sweep = Sim.Record.Recorded(),
-                 .Size = WantedSize,
-                 .Ratio = WantedRatio,
-                 .Letters = Back->Letters(),
-                 .DecimalSeparator = Sim.DecimalSeparator});
+PictureReplay::Ask TickThread::ReplayAsk() const {
+  return {.Sweep = Sim.Record.Recorded(),
+          .Size = WantedSize,
+          .Ratio = WantedRatio,
+          .Letters = Back->Letters(),
+          .DecimalSeparator = Sim.DecimalSeparator};
 }
 
 void TickThread::TakeReplay(std::shared_ptr<PictureReplay::Result>& result) {
   PictureReplay::Result& Drawn = *result;
-  if (Drawn.Number != Asked) {
+  if (!Replays.Wanted(Drawn)) {
     Replays.Dispose(std::move(result));
     return;
   }
@@ -343,26 +338,17 @@ void TickThread::TakeReplay(std::shared_ptr<PictureReplay::Result>& result) {
   SweepReplay::Outcome Outcome = Drawn.Outcome;
   if (Outcome == SweepReplay::Outcome::Drawn)
     Outcome = Drawn.Replay->DrawTo(Sim.Record.Taken(), Sim.Record.Moves(), *Drawn.Canvas);
-  SwapIn(std::move(Drawn.Canvas), *Drawn.Replay, Outcome, std::move(Drawn.Shown));
+  SwapIn(Drawn, Outcome);
   Replays.Dispose(std::move(result));
 }
 
-void TickThread::ReplayNow() {
-  Cancel();
-  auto Canvas = std::make_unique<RasterCanvas>(WantedSize, Back->Letters(), WantedRatio);
-  SweepReplay Replay(Sim.Record.Recorded(), *Canvas, Sim.DecimalSeparator);
-  const SweepReplay::Outcome Outcome = Replay.DrawTo(Sim.Record.Taken(), Sim.Record.Moves(), *Canvas);
-  SwapIn(std::move(Canvas), Replay, Outcome, QImage());
-}
-
-void TickThread::SwapIn(std::unique_ptr<RasterCanvas> canvas, const SweepReplay& replay, SweepReplay::Outcome outcome,
-                        QImage shown) {
+void TickThread::SwapIn(PictureReplay::Result& drawn, SweepReplay::Outcome outcome) {
   Replays.Dispose(std::shared_ptr<RasterCanvas>(std::move(Back)));
-  Back = std::move(canvas);
+  Back = std::move(drawn.Canvas);
   if (!Prepared.isNull()) Replays.Dispose(std::make_shared<QImage>(std::move(Prepared)));
-  Prepared = std::move(shown);
+  Prepared = std::move(drawn.Shown);
   ShownStale = true;
-  Sim.Display = replay.Display();
+  Sim.Display = drawn.Replay->Display();
   // At the new width the chart filled before the ticks so far: the sweep ends now, as it
   // would have there.
   if (outcome == SweepReplay::Outcome::Ended) EndSweep(Sim, *Back, Panel);

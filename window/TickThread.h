@@ -115,15 +115,11 @@ class TickThread {
   void Learn(Clock::duration lateness);
   // The picture is to be `Wanted`: at once when no sweep is drawn on it, else drawn again.
   void Follow();
-  void AskReplay();
-  void Cancel();
+  PictureReplay::Ask ReplayAsk() const;
   void TakeReplay(std::shared_ptr<PictureReplay::Result>& result);
-  void ReplayNow();
-  // The canvas a sweep was drawn again on takes the old one's place, the display's record the
-  // replay's; the sweep ends if it did there.
-  // `shown`: a copy of its picture to show, if one was made; the frame copies it otherwise.
-  void SwapIn(std::unique_ptr<RasterCanvas> canvas, const SweepReplay& replay, SweepReplay::Outcome outcome,
-              QImage shown);
+  // The canvas a sweep was drawn again on takes the old one's place, its copy the frame's, the
+  // display's record the replay's; the sweep ends if it did there.
+  void SwapIn(PictureReplay::Result& drawn, SweepReplay::Outcome outcome);
   bool OnTickThread() const { return std::this_thread::get_id() == Thread.get_id(); }
 
   Hooks Notify;
@@ -134,9 +130,8 @@ class TickThread {
   FixedControlPanel Panel;
   QSize WantedSize;
   qreal WantedRatio = 1;
-  std::uint64_t Asked = 0;
-  // A picture drawn again: the frame takes it whole at the next publish, from Prepared where
-  // that is a copy of it.
+  // A picture drawn again: the frame takes it whole at the next publish, from Prepared, a copy
+  // of it but for what was drawn since.
   bool ShownStale = false;
   QImage Prepared;
   Observer Watch;
