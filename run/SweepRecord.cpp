@@ -1,7 +1,6 @@
 #include "SweepRecord.h"
 
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +12,17 @@
 namespace quenlith {
 
 namespace {
+
+// Whether nothing but `block` holds it any more; if so, every reader's use of it comes before
+// what the caller writes into it next. use_count() alone is a relaxed read. A copy made and
+// dropped is a read-modify-write on the same count, acquiring what the last reader released when
+// it let go; unlike a fence, the thread sanitizer sees that order too.
+template <class Block>
+bool Unshared(const std::shared_ptr<Block>& block) {
+  if (block.use_count() != 1) return false;
+  { const std::shared_ptr<Block> Acquired = block; }
+  return true;
+}
 
 // Bit for bit, so that 0 and -0 are told apart as the text tells them.
 bool SameParameters(const SweepRow& a, const SweepRow& b) {
@@ -52,16 +62,14 @@ void SweepRecord::BeginSweep(const ControlPanel& panel, Ending previous, const D
     RecordedSweep Ended = Recorded();
     std::vector<std::shared_ptr<SweepRowBlock>> Reused;
     for (std::shared_ptr<const SweepRowBlock>& b : Last.Rows.Blocks)
-      if (b.use_count() == 1) Reused.push_back(std::const_pointer_cast<SweepRowBlock>(std::move(b)));
+      if (Unshared(b)) Reused.push_back(std::const_pointer_cast<SweepRowBlock>(std::move(b)));
     Last = std::move(Ended);
     Blocks = std::move(Reused);
   }
   for (std::shared_ptr<SweepRowBlock>& b : Blocks) {
     // A block another thread still reads is left to it; the next sweep gets a new one.
-    if (b && b.use_count() > 1) b.reset();
+    if (b && !Unshared(b)) b.reset();
   }
-  // The reader's last use of a block comes before the rows written into it here.
-  std::atomic_thread_fence(std::memory_order_acquire);
   Count = 0;
   if (Counted) ++Sweeps;
   ++ResetCount;
