@@ -38,6 +38,10 @@ class ControlPanel {
   virtual int Top(Slider slider) const = 0;
 };
 
+// The window's client area as it opens: the size the controls' layout is made for.
+inline constexpr int NormalClientWidth = 588;
+inline constexpr int NormalClientHeight = 458;
+
 // The window's controls in creation and tab order. The button has no Slider value.
 struct ControlLayout {
   std::string_view Name;

@@ -31,7 +31,8 @@ std::string WindowModule() {
 
 int main(int argc, char* argv[]) {
   quenlith::RemovePartOnSignal Cleanup;
-  if (const auto ExitCode = quenlith::HandleCommandLine(argc, argv, &Cleanup)) return *ExitCode;
+  quenlith::CommandLineRequest Left;
+  if (const auto ExitCode = quenlith::HandleCommandLine(argc, argv, Left, &Cleanup)) return *ExitCode;
   const std::string Module = WindowModule();
   if (Module.empty()) {
     std::fprintf(stderr, "quenlith: cannot find the program's own file: /proc/self/exe: %s\n", std::strerror(errno));
@@ -45,5 +46,5 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   // Never closed: Qt's libraries stay until the process ends, as they would linked in.
-  return reinterpret_cast<quenlith::StartWindowFunction*>(Entry)(argc, argv);
+  return reinterpret_cast<quenlith::StartWindowFunction*>(Entry)(argc, argv, Left);
 }

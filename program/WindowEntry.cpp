@@ -34,7 +34,8 @@ void SetApplicationIcon() {
 }  // namespace
 
 // The one symbol the module exports (the rest are hidden): found by name with dlsym.
-extern "C" __attribute__((visibility("default"))) int quenlith_start_window(int, char* argv[]) {
+extern "C" __attribute__((visibility("default"))) int quenlith_start_window(int, char* argv[],
+                                                                            const quenlith::CommandLineRequest&) {
   // The executable calls it through this type: a change on one side fails to build.
   [[maybe_unused]] quenlith::StartWindowFunction* const SameType = &quenlith_start_window;
   SetApplicationIdentity();

@@ -350,12 +350,15 @@ CommandLineRequest ReadCommandLine(const std::vector<std::string>& given) {
   return Request;
 }
 
-std::optional<int> HandleCommandLine(int argc, char* argv[], PartWatch* partWatch) {
+std::optional<int> HandleCommandLine(int argc, char* argv[], CommandLineRequest& left, PartWatch* partWatch) {
   const std::vector<std::string> Arguments(argv + std::min(argc, 1), argv + argc);
   const CommandLineRequest Request = ReadCommandLine(Arguments);
   switch (Request.What) {
     case CommandLineRequest::Kind::Window:
+      left = Request;
       return std::nullopt;
+    case CommandLineRequest::Kind::Study:
+      return 2;
     case CommandLineRequest::Kind::Help:
     case CommandLineRequest::Kind::Version:
       std::fputs(Request.Text.c_str(), stdout);
@@ -364,6 +367,10 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], PartWatch* partWatc
       std::fprintf(stderr, "quenlith: %s\nTry 'quenlith --help'.\n", Request.Text.c_str());
       return 2;
     case CommandLineRequest::Kind::Sweep:
+      if (Request.Picture) {
+        left = Request;
+        return std::nullopt;
+      }
       return WriteSweeps(*Request.Run, Request.Path, partWatch);
   }
   return 2;

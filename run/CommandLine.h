@@ -5,6 +5,7 @@
 // joined by '=' or as the next argument, "--" ending the options, a byte-order mark that
 // starts an argument dropped, and a text that is not UTF-8 shown as Qt shows it, each byte
 // that starts no character as U+FFFD.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +16,16 @@
 
 namespace quenlith {
 
+// --picture: the last sweep's picture, drawn by the window's module with no display.
+struct PictureSettings {
+  std::string Path;                 // as given, byte for byte; its suffix names the type
+  int Height = NormalClientHeight;  // the client area's, in logical pixels
+  double Scale = 1;                 // device pixels to one logical pixel
+};
+
 // What a command line asks of the program.
 struct CommandLineRequest {
-  enum class Kind { Window, Help, Version, Refusal, Sweep };
+  enum class Kind { Window, Help, Version, Refusal, Sweep, Study };
   Kind What = Kind::Window;
   // Help and Version: the text for standard output. Refusal: what is wrong, in words.
   std::string Text;
@@ -28,6 +36,14 @@ struct CommandLineRequest {
   // short of descriptors cannot).
   std::optional<SweepRunSettings> Run;
   std::optional<std::string> Path;
+  // Sweep with --picture: the module draws the last sweep's picture there.
+  std::optional<PictureSettings> Picture;
+  // Window: the sliders it opens at, the layout's defaults where no setting was given.
+  std::array<int, SliderCount> Positions = [] {
+    std::array<int, SliderCount> p{};
+    for (std::size_t s = 0; s < SliderCount; ++s) p[s] = LayoutOf(static_cast<Slider>(s)).Default;
+    return p;
+  }();
 };
 
 // The arguments after the program's name, read.
@@ -41,9 +57,10 @@ std::string CommandLineHelp();
 // made of an argument, which the refusals quote.
 std::string ShownText(std::string_view text);
 
-// Reads the arguments and does what they ask short of the window: prints the help, the
-// version or the refusal, or runs the sweep (telling `partWatch`, if any, of a file written
-// beside the target). Empty: start the window. Otherwise the exit code to end with.
-std::optional<int> HandleCommandLine(int argc, char* argv[], PartWatch* partWatch = nullptr);
+// Reads the arguments and does what they ask short of Qt: prints the help, the version or the
+// refusal, or runs the sweeps or the study (telling `partWatch`, if any, of a file written
+// beside the target). Empty: what is left needs the window's module (the window, or a sweep's
+// picture), and `left` holds the request. Otherwise the exit code to end with.
+std::optional<int> HandleCommandLine(int argc, char* argv[], CommandLineRequest& left, PartWatch* partWatch = nullptr);
 
 }  // namespace quenlith

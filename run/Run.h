@@ -7,6 +7,7 @@
 #include "Signals.h"
 #include "Simulation.h"
 #include "SliderSettings.h"
+#include "Summary.h"
 #include "Sweep.h"
 #include "SweepRecord.h"
 #include "WriteOut.h"

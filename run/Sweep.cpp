@@ -44,9 +44,10 @@ void MoveSlider(Simulation& simulation, Canvas& canvas, FixedControlPanel& panel
   simulation.Record.AddMove(slider, position);
 }
 
-bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::string_view)>& write) {
+bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::string_view)>& write,
+               RecordedSweep* lastWhole) {
   // The height moves only what is drawn, never a number.
-  BlankCanvas Canvas(settings.Width, 458);
+  BlankCanvas Canvas(settings.Width, NormalClientHeight);
   Simulation Run;
   Run.RunControl.SweepResetPending = true;
   if (!write(CsvHeader())) return false;
@@ -56,6 +57,7 @@ bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::s
     } while (Run.Display.TickCount != 0);
     if (!WriteCsvRows(Run.Record.LastWhole().Rows, write)) return false;
   }
+  if (lastWhole) *lastWhole = Run.Record.LastWhole();
   return true;
 }
 

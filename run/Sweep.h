@@ -31,11 +31,15 @@ struct SweepRunSettings {
   FixedControlPanel Panel;
   int Width = 1280;
   int Sweeps = 1;
+  // Instead of the ticks, one line of figures per sweep (Summary.h).
+  bool Summary = false;
 };
 
 // In a simulation of its own, the first `settings.Sweeps` sweeps the window would run over a
 // client `settings.Width` wide, handed to `write` as CSV text (the header first, then each
-// sweep's rows as it ends). Stops early, returning false, when `write` does.
-bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::string_view)>& write);
+// sweep's rows, or its line of figures, as it ends). Stops early, returning false, when `write`
+// does. With `lastWhole`, the record of the last sweep is left there, for its picture.
+bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::string_view)>& write,
+               RecordedSweep* lastWhole = nullptr);
 
 }  // namespace quenlith

@@ -23,7 +23,7 @@ namespace quenlith {
 
 // The window's client area as it opens, before the window manager maximises it: the size its
 // layout is made for. Where it opens is the manager's choice.
-inline constexpr QSize NormalSize{588, 458};
+inline constexpr QSize NormalSize{NormalClientWidth, NormalClientHeight};
 
 // The picture is laid out for the normal size at least: a smaller client area (a small screen's)
 // shows its top-left part, never the chart over the controls.
