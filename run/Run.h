@@ -3,6 +3,7 @@
 // a sweep drawn again from its record, the sliders' settings as text, writing a result to any
 // kind of file, and the command line.
 #include "CommandLine.h"
+#include "PictureType.h"
 #include "Replay.h"
 #include "Signals.h"
 #include "Simulation.h"
