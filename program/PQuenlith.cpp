@@ -40,11 +40,13 @@ int main(int argc, char* argv[]) {
   }
   // Every symbol bound now: a module that does not fit fails here, in one line, not later.
   void* const Window = dlopen(Module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  void* const Entry = Window ? dlsym(Window, quenlith::StartWindowName) : nullptr;
+  void* const Entry =
+      Window ? dlsym(Window, Left.Picture ? quenlith::WritePictureName : quenlith::StartWindowName) : nullptr;
   if (!Entry) {
     std::fprintf(stderr, "quenlith: %s\n", dlerror());
     return 1;
   }
   // Never closed: Qt's libraries stay until the process ends, as they would linked in.
+  if (Left.Picture) return reinterpret_cast<quenlith::WritePictureFunction*>(Entry)(Left, &Cleanup);
   return reinterpret_cast<quenlith::StartWindowFunction*>(Entry)(argc, argv, Left);
 }

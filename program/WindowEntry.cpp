@@ -3,12 +3,17 @@
 #include "WindowEntry.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "Accessibility.h"
 #include "Platform.h"
+#include "Run.h"
 #include "Window.h"
 
 namespace {
@@ -31,11 +36,69 @@ void SetApplicationIcon() {
                                                   QIcon(QStringLiteral(":/icons/org.quenlith.Quenlith.png"))));
 }
 
+// The bytes of a picture in the type its name asks for, or none when they cannot be made.
+std::optional<QByteArray> PictureBytes(const quenlith::RecordedSweep& sweep, const quenlith::PictureSettings& picture,
+                                       int width) {
+  const QSize Size(width, picture.Height);
+  // The window's font and its user's decimal separator, so that the picture is the window's.
+  const QFont Font = quenlith::WindowFont();
+  const char Separator = quenlith::LocaleDecimalSeparator();
+  switch (*quenlith::PictureTypeOf(picture.Path)) {
+    case quenlith::PictureType::Png: {
+      const quenlith::RasterCanvas Lettered(QSize(1, 1), Font, picture.Scale);
+      const QImage Image = quenlith::SweepPicture(sweep, Size, picture.Scale, Lettered.Letters(), Separator);
+      return quenlith::EncodedPng(Image);
+    }
+    case quenlith::PictureType::Svg:
+    case quenlith::PictureType::Pdf:
+      return quenlith::VectorPictureBytes(sweep, Size, Font, Separator, *quenlith::PictureTypeOf(picture.Path));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-// The one symbol the module exports (the rest are hidden): found by name with dlsym.
-extern "C" __attribute__((visibility("default"))) int quenlith_start_window(int, char* argv[],
-                                                                            const quenlith::CommandLineRequest&) {
+extern "C" __attribute__((visibility("default"))) int quenlith_write_picture(
+    const quenlith::CommandLineRequest& request, quenlith::PartWatch* watch) {
+  [[maybe_unused]] quenlith::WritePictureFunction* const SameType = &quenlith_write_picture;
+  // Qt's painter and fonts, and no display: whatever platform the environment names.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int QtArgc = 1;
+  char Name[] = "quenlith";
+  char* QtArgv[] = {Name, nullptr};
+  const QGuiApplication Application(QtArgc, QtArgv);
+  const quenlith::SweepRunSettings& Settings = *request.Run;
+  const quenlith::PictureSettings& Picture = *request.Picture;
+  quenlith::RecordedSweep Last;
+  const auto Failed = [](const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "quenlith: cannot write %s: %s\n",
+                 quenlith::Quoted(quenlith::ShownText(path), PATH_MAX).c_str(), why.c_str());
+    return 1;
+  };
+  if (request.Path) {
+    const std::string Why = quenlith::WriteOut(
+        *request.Path, [&](const quenlith::TextSink& sink) { return quenlith::RunSweeps(Settings, sink, &Last); },
+        nullptr, watch);
+    if (!Why.empty()) return Failed(*request.Path, Why);
+  } else {
+    // No numbers are kept: the figures are the cheapest text a run makes.
+    quenlith::SweepRunSettings Quiet = Settings;
+    Quiet.Summary = true;
+    quenlith::RunSweeps(
+        Quiet, [](std::string_view) { return true; }, &Last);
+  }
+  const std::optional<QByteArray> Bytes = PictureBytes(Last, Picture, Settings.Width);
+  if (!Bytes) return Failed(Picture.Path, "the picture could not be made");
+  const std::string Why = quenlith::WriteOut(
+      Picture.Path,
+      [&Bytes](const quenlith::TextSink& sink) { return sink(std::string_view(Bytes->constData(), Bytes->size())); },
+      nullptr, watch);
+  return Why.empty() ? 0 : Failed(Picture.Path, Why);
+}
+
+// One of the two symbols the module exports (the rest are hidden): found by name with dlsym.
+extern "C" __attribute__((visibility("default"))) int quenlith_start_window(
+    int, char* argv[], const quenlith::CommandLineRequest& request) {
   // The executable calls it through this type: a change on one side fails to build.
   [[maybe_unused]] quenlith::StartWindowFunction* const SameType = &quenlith_start_window;
   SetApplicationIdentity();
@@ -58,6 +121,7 @@ extern "C" __attribute__((visibility("default"))) int quenlith_start_window(int,
   Application.setQuitOnLastWindowClosed(true);
   quenlith::TFQuenlith FQuenlith;
   quenlith::QuitWhenDestroyedOutside(FQuenlith);
+  FQuenlith.SetSliders(request.Positions);
   FQuenlith.ShowMaximised();
   // Only now: the theme's look-up and the picture's decoding (some 8 ms) run while the window
   // manager maps the window, rather than before it is even asked to.

@@ -14,4 +14,11 @@ using StartWindowFunction = int(int argc, char* argv[], const CommandLineRequest
 
 inline constexpr char StartWindowName[] = "quenlith_start_window";
 
+// Runs the sweeps of a request with a picture and writes the last one's picture, with no
+// display (and the numbers too, where --output names a file); the exit code to end with.
+// `watch`, if any, hears of every file written beside its target.
+using WritePictureFunction = int(const CommandLineRequest& request, PartWatch* watch);
+
+inline constexpr char WritePictureName[] = "quenlith_write_picture";
+
 }  // namespace quenlith

@@ -116,4 +116,13 @@ std::string SettingRefusal(const SliderSetting& setting, std::string_view text) 
   return Refusal.append(", not ").append(Quoted(text));
 }
 
+std::string SettingsCommand(const std::array<int, SliderCount>& positions, int width, int sweep) {
+  std::string Command = "quenlith --sweep --width " + std::to_string(width);
+  if (sweep > 1) Command += " --sweeps " + std::to_string(sweep);
+  for (const SliderSetting& s : SliderSettings)
+    Command.append(" --").append(s.Option).append(" ").append(
+        SettingText(s, positions[static_cast<std::size_t>(s.Control)]));
+  return Command;
+}
+
 }  // namespace quenlith

@@ -66,6 +66,12 @@ std::string SettingRange(const SliderSetting& setting);
 // One step of the setting: "0.001".
 std::string SettingStep(const SliderSetting& setting);
 
+// The command that runs, without a window, the sweeps of a run whose sliders stood at
+// `positions` at every sweep's reset, over a chart `width` wide, up to sweep `sweep`: "quenlith
+// --sweep --width 1280 --pos-gain 0.400 ...", with "--sweeps N" past the first, every setting
+// given (a later version's defaults cannot change what it runs).
+std::string SettingsCommand(const std::array<int, SliderCount>& positions, int width, int sweep);
+
 // Why `text` is refused, naming the option, its range and its step.
 std::string SettingRefusal(const SliderSetting& setting, std::string_view text);
 

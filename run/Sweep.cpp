@@ -16,7 +16,7 @@ namespace {
 void ResetSweep(Simulation& s, Canvas& canvas, const ControlPanel& panel, SweepRecord::Ending previous) {
   const DisplayState Before = s.Display;
   SweepReset(s.Drawing(), canvas, panel);
-  s.Record.BeginSweep(panel, previous, Before);
+  s.Record.BeginSweep(panel, previous, Before, canvas.ClientWidth());
 }
 
 }  // namespace

@@ -54,8 +54,10 @@ void AppendSeconds(std::string& out, long long milliseconds) {
 
 }  // namespace
 
-void SweepRecord::BeginSweep(const ControlPanel& panel, Ending previous, const DisplayState& before) {
+void SweepRecord::BeginSweep(const ControlPanel& panel, Ending previous, const DisplayState& before, int chartWidth) {
   const bool Counted = Count > 0 || Sweeps == 0;
+  // The sweep that ends here is one of the run's earlier sweeps from now on.
+  if (Counted && Sweeps > 0 && (previous == Ending::Cut || !Handled.empty())) EarlierAlike = false;
   if (previous == Ending::Whole) {
     // The sweep's blocks become the last whole sweep's, and that one's, where no reader still
     // holds them, this sweep's: two sweeps' worth, the same blocks over and over.
@@ -74,6 +76,13 @@ void SweepRecord::BeginSweep(const ControlPanel& panel, Ending previous, const D
   if (Counted) ++Sweeps;
   ++ResetCount;
   for (std::size_t s = 0; s < SliderCount; ++s) StartPositions[s] = panel.Position(static_cast<Slider>(s));
+  StartWidth = chartWidth;
+  if (Sweeps == 1) {
+    FirstPositions = StartPositions;
+    FirstWidth = chartWidth;
+  } else if (StartPositions != FirstPositions || chartWidth != FirstWidth) {
+    EarlierAlike = false;
+  }
   Carried = {.CarX = before.CarX,
              .Plotted = Stepped,
              .PedalRise = static_cast<std::int16_t>(before.ChartBaseY - before.PedalTracePrevY),
@@ -87,6 +96,11 @@ void SweepRecord::BeginSweep(const ControlPanel& panel, Ending previous, const D
 }
 
 void SweepRecord::AddMove(Slider slider, int position) { Handled.push_back({Count, slider, position}); }
+
+SweepRecord::Repeat SweepRecord::Repeatable() const {
+  if (!EarlierAlike) return Repeat::EarlierSweepsDiffer;
+  return Handled.empty() ? Repeat::Possible : Repeat::MovedThisSweep;
+}
 
 RecordedSweep SweepRecord::Recorded() const { return {StartPositions, Carried, Taken(), Handled, ResetCount}; }
 

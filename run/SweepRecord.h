@@ -124,7 +124,8 @@ class SweepRecord {
   // A sweep reset has run, reading `panel`, over a display record that was `before` it: the
   // next sweep begins. The one before becomes the last whole sweep if it ran to its end. A sweep
   // reset again before its first step is the same sweep begun anew, not another.
-  void BeginSweep(const ControlPanel& panel, Ending previous, const DisplayState& before);
+  // `chartWidth`: the chart's width as the sweep begins, which sets its length.
+  void BeginSweep(const ControlPanel& panel, Ending previous, const DisplayState& before, int chartWidth = 0);
   // The model as the step just left it.
   void AddStep(const ModelState& model);
   // A slider's handler has drawn, between this sweep's last row and its next.
@@ -138,6 +139,16 @@ class SweepRecord {
   int Sweep() const { return Sweeps; }
   std::uint64_t Resets() const { return ResetCount; }
   std::span<const HandledMove> Moves() const { return Handled; }
+  // The sliders and the chart's width the sweep running now began with.
+  const std::array<int, SliderCount>& Positions() const { return StartPositions; }
+  int Width() const { return StartWidth; }
+
+  // Whether a run without a window, from its first sweep, repeats the sweep running now: it does
+  // when every sweep before this one began from the same sliders at the same chart width, ran to
+  // its end and had no handler run in it, and none has run in this one so far. The run's first
+  // sweeps carry their car's acceleration and limit excess into the next, so each counts.
+  enum class Repeat { Possible, MovedThisSweep, EarlierSweepsDiffer };
+  Repeat Repeatable() const;
 
  private:
   // A block a reader still held when its sweep ended comes back here once the reader lets it
@@ -161,6 +172,10 @@ class SweepRecord {
   bool Stepped = false;
   std::vector<HandledMove> Handled;
   RecordedSweep Last;
+  int StartWidth = 0;
+  std::array<int, SliderCount> FirstPositions{};
+  int FirstWidth = 0;
+  bool EarlierAlike = true;
 };
 
 // The CSV's header line, '\n' included.

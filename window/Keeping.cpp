@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "Run.h"
+#include "VectorPicture.h"
 
 namespace quenlith {
 
@@ -49,15 +50,29 @@ QString Folder(QStandardPaths::StandardLocation kind) {
   return !Path.isEmpty() && QFileInfo(Path).isDir() ? Path : QDir::homePath();
 }
 
-// `image` as the bytes of a PNG file, or none when it cannot be encoded.
+constexpr char PictureFilters[] = "PNG images (*.png);;SVG images (*.svg);;PDF documents (*.pdf)";
+
+// A picture kept as the type its name asks for, or where it names none (a pipe, a device), the
+// type chosen in the dialog (`chosen`, its suffix): a PNG of the picture as drawn (made by
+// `raster` only then), or an SVG or PDF drawn again from the sweep's record, lines as lines and
+// text as text.
+QString WritePictureAs(const QString& path, const QString& chosen, const std::function<QImage()>& raster,
+                       const PictureReplay::Ask& vector, const std::atomic<bool>* stop) {
+  std::optional<PictureType> Type = PictureTypeOf(QFile::encodeName(path).toStdString());
+  if (!Type) Type = PictureTypeOf(QStringLiteral(".%1").arg(chosen).toStdString());
+  if (!Type) Type = PictureType::Png;
+  if (*Type == PictureType::Png) return WritePicture(raster(), path, stop);
+  return WriteVectorPicture(vector.Sweep, vector.Size, vector.Letters.Font, vector.DecimalSeparator, *Type, path, stop);
+}
+
+}  // namespace
+
 std::optional<QByteArray> EncodedPng(const QImage& image) {
   QByteArray Png;
   QBuffer Buffer(&Png);
   if (!Buffer.open(QIODevice::WriteOnly) || !QImageWriter(&Buffer, "png").write(image)) return std::nullopt;
   return Png;
 }
-
-}  // namespace
 
 QString WritePicture(const QImage& image, const QString& path, const std::atomic<bool>* stop) {
   // Encoded whole first: a writer that fails half-way through the image says nothing of why.
@@ -72,6 +87,26 @@ QString WriteSweepData(const SweepRows& rows, const QString& path, const std::at
   return QString::fromStdString(WriteOut(
       QFile::encodeName(path).toStdString(),
       [&rows](const TextSink& sink) { return sink(CsvHeader()) && WriteCsvRows(rows, sink); }, stop));
+}
+
+QImage SweepPicture(const RecordedSweep& sweep, QSize size, qreal ratio, const RasterCanvas::Lettering& letters,
+                    char decimalSeparator) {
+  const std::shared_ptr<PictureReplay::Result> Drawn =
+      PictureReplay::Draw({sweep, size, ratio, letters, decimalSeparator});
+  return Drawn ? Drawn->Shown : QImage();
+}
+
+RepeatingCommand CommandRepeating(const SweepRecord& record) {
+  switch (record.Repeatable()) {
+    case SweepRecord::Repeat::MovedThisSweep:
+      return {QString(), QStringLiteral("a slider moved in this sweep")};
+    case SweepRecord::Repeat::EarlierSweepsDiffer:
+      return {QString(), QStringLiteral("an earlier sweep ran at other settings or another width, or was cut short")};
+    case SweepRecord::Repeat::Possible:
+      break;
+  }
+  return {QString::fromStdString(SettingsCommand(record.Positions(), record.Width(), std::max(record.Sweep(), 1))),
+          QString()};
 }
 
 QString ProposedName(const QDateTime& at, const QString& extension) {
@@ -91,6 +126,13 @@ Keeping::Keeping(QWidget& window, std::function<void(const FrameUse&)> frame)
   Copy = Make(QStringLiteral("Copy picture"), QKeySequence(Qt::CTRL | Qt::Key_C));
   Save = Make(QStringLiteral("Save picture\u2026"), QKeySequence(Qt::CTRL | Qt::Key_S));
   Export = Make(QStringLiteral("Export sweep data\u2026"), QKeySequence(Qt::CTRL | Qt::Key_E));
+  CopyLast = Make(QStringLiteral("Copy last sweep's picture"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  SaveLast = Make(QStringLiteral("Save last sweep's picture\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  ExportLast = Make(QStringLiteral("Export last sweep's data\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+  Settings = Make(QStringLiteral("Copy settings as command line"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+  Figures = Make(QStringLiteral("Copy run figures"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+  // Until a sweep has ended there is no last whole sweep to take.
+  for (QAction* Action : {CopyLast, SaveLast, ExportLast, Figures}) Action->setEnabled(false);
 
   connect(Copy, &QAction::triggered, this, [this] {
     // Encoded beside the ticks; the clipboard gets PNG bytes, so that no paste asks the main
@@ -109,23 +151,134 @@ Keeping::Keeping(QWidget& window, std::function<void(const FrameUse&)> frame)
     });
   });
   connect(Save, &QAction::triggered, this, [this] {
-    WithPicture([this](const QImage& image) {
+    // The record too, for a vector file: the sweep drawn again at the picture's size.
+    std::optional<PictureReplay::Ask> Vector;
+    Take([&Vector](const Simulation& sim, const RasterCanvas& canvas) {
+      Vector = PictureReplay::Ask{sim.Record.Recorded(), QSize(canvas.ClientWidth(), canvas.ClientHeight()),
+                                  canvas.DevicePixelRatio(), canvas.Letters(), sim.DecimalSeparator};
+    });
+    if (!Vector) return;
+    WithPicture([this, Vector = std::move(*Vector)](const QImage& image) {
       AskAndWrite(PictureAsk, QStringLiteral("Save picture"), Folder(QStandardPaths::PicturesLocation),
-                  QStringLiteral("png"), QStringLiteral("PNG images (*.png)"),
-                  [image, Closing = Closing](const QString& path) { return WritePicture(image, path, Closing.get()); });
+                  QStringLiteral("png"), QString::fromLatin1(PictureFilters),
+                  [image, Vector, Closing = Closing](const QString& path, const QString& chosen) {
+                    return WritePictureAs(
+                        path, chosen, [&image] { return image; }, Vector, Closing.get());
+                  });
     });
   });
   connect(Export, &QAction::triggered, this, [this] {
-    const Clock::time_point Start = Clock::now();
     SweepRows Rows;
-    Frame([&Rows](const QImage&, const SweepRows& rows) { Rows = rows; });
-    LastTake = Clock::now() - Start;
+    Take([&Rows](const Simulation& sim, const RasterCanvas&) { Rows = sim.Record.Taken(); });
     AskAndWrite(DataAsk, QStringLiteral("Export sweep data"), Folder(QStandardPaths::DocumentsLocation),
                 QStringLiteral("csv"), QStringLiteral("CSV files (*.csv)"),
-                [Rows = std::move(Rows), Closing = Closing](const QString& path) {
+                [Rows = std::move(Rows), Closing = Closing](const QString& path, const QString&) {
                   return WriteSweepData(Rows, path, Closing.get());
                 });
   });
+
+  // The last whole sweep: only its record is taken between two ticks; its picture is drawn
+  // again beside them.
+  connect(CopyLast, &QAction::triggered, this, [this] {
+    std::optional<PictureReplay::Ask> Ask = LastSweepAsk();
+    if (!Ask) return;
+    Beside(
+        this,
+        [Ask = std::move(*Ask)] {
+          return EncodedPng(SweepPicture(Ask.Sweep, Ask.Size, Ask.Ratio, Ask.Letters, Ask.DecimalSeparator));
+        },
+        [this](std::optional<QByteArray> Png) {
+          if (Png) {
+            auto* Data = new QMimeData;
+            Data->setData(QStringLiteral("image/png"), *Png);
+            QGuiApplication::clipboard()->setMimeData(Data);
+          }
+          Report(QString(), Png ? QString() : QStringLiteral("the picture could not be encoded"));
+        });
+  });
+  connect(SaveLast, &QAction::triggered, this, [this] {
+    std::optional<PictureReplay::Ask> Ask = LastSweepAsk();
+    if (!Ask) return;
+    AskAndWrite(
+        PictureAsk, QStringLiteral("Save last sweep's picture"), Folder(QStandardPaths::PicturesLocation),
+        QStringLiteral("png"), QString::fromLatin1(PictureFilters),
+        [Ask = std::move(*Ask), Closing = Closing](const QString& path, const QString& chosen) {
+          return WritePictureAs(
+              path, chosen,
+              [&Ask] { return SweepPicture(Ask.Sweep, Ask.Size, Ask.Ratio, Ask.Letters, Ask.DecimalSeparator); }, Ask,
+              Closing.get());
+        });
+  });
+  connect(ExportLast, &QAction::triggered, this, [this] {
+    SweepRows Rows;
+    Take([&Rows](const Simulation& sim, const RasterCanvas&) { Rows = sim.Record.LastWhole().Rows; });
+    if (Rows.size() == 0) return;
+    AskAndWrite(DataAsk, QStringLiteral("Export last sweep's data"), Folder(QStandardPaths::DocumentsLocation),
+                QStringLiteral("csv"), QStringLiteral("CSV files (*.csv)"),
+                [Rows = std::move(Rows), Closing = Closing](const QString& path, const QString&) {
+                  return WriteSweepData(Rows, path, Closing.get());
+                });
+  });
+  connect(Settings, &QAction::triggered, this, [this] {
+    RepeatingCommand Command;
+    Take([&Command](const Simulation& sim, const RasterCanvas&) { Command = CommandRepeating(sim.Record); });
+    if (!Command.WhyNot.isEmpty()) {
+      Tell(QStringLiteral("No command line repeats the sweep in progress: %1.").arg(Command.WhyNot));
+      if (Finished) Finished(QString(), Command.WhyNot);
+      return;
+    }
+    if (!Command.Command.isEmpty()) PutOnClipboard(Command.Command);
+  });
+  connect(Figures, &QAction::triggered, this, [this] {
+    std::optional<RecordedSweep> Last;
+    Take([&Last](const Simulation& sim, const RasterCanvas&) {
+      if (sim.Record.LastWhole().Rows.size() > 0) Last = sim.Record.LastWhole();
+    });
+    if (!Last) return;
+    // A sweep's rows are read through once: beside the ticks, like any other result.
+    Beside(
+        this,
+        [Last = std::move(*Last)] {
+          std::string Text = SummaryHeader();
+          AppendSummaryLine(Text, Last);
+          return QString::fromStdString(Text);
+        },
+        [this](const QString& text) { PutOnClipboard(text); });
+  });
+}
+
+void Keeping::SweepEnded() {
+  for (QAction* Action : {CopyLast, SaveLast, ExportLast, Figures}) Action->setEnabled(true);
+}
+
+void Keeping::Take(const FrameUse& use) {
+  const Clock::time_point Start = Clock::now();
+  Frame(use);
+  LastTake = Clock::now() - Start;
+}
+
+std::optional<PictureReplay::Ask> Keeping::LastSweepAsk() {
+  std::optional<PictureReplay::Ask> Ask;
+  Take([&Ask](const Simulation& sim, const RasterCanvas& canvas) {
+    if (sim.Record.LastWhole().Rows.size() == 0) return;
+    Ask = PictureReplay::Ask{sim.Record.LastWhole(), QSize(canvas.ClientWidth(), canvas.ClientHeight()),
+                             canvas.DevicePixelRatio(), canvas.Letters(), sim.DecimalSeparator};
+  });
+  return Ask;
+}
+
+void Keeping::PutOnClipboard(const QString& text) {
+  QGuiApplication::clipboard()->setText(text);
+  Report(QString(), QString());
+}
+
+void Keeping::ShowSettingsState() {
+  RepeatingCommand Command;
+  Take([&Command](const Simulation& sim, const RasterCanvas&) { Command = CommandRepeating(sim.Record); });
+  Settings->setText(Command.WhyNot.isEmpty()
+                        ? QStringLiteral("Copy settings as command line")
+                        : QStringLiteral("Copy settings as command line (%1)").arg(Command.WhyNot));
+  Settings->setEnabled(Command.WhyNot.isEmpty());
 }
 
 Keeping::~Keeping() { Closing->store(true); }
@@ -136,7 +289,8 @@ void Keeping::WithPicture(const std::function<void(const QImage&)>& use, bool ma
   QSize Size;
   QImage::Format Format = QImage::Format_Invalid;
   // The copy is made while the picture is held still: the picture of one moment.
-  Frame([&](const QImage& Now, const SweepRows&) {
+  Frame([&](const Simulation&, const RasterCanvas& canvas) {
+    const QImage& Now = canvas.Picture();
     Seen = true;
     const bool Free = Kept.size() == Now.size() && Kept.format() == Now.format() && Kept.isDetached();
     if (!Free && !madeJustNow) {
@@ -180,29 +334,51 @@ void Keeping::WithPicture(const std::function<void(const QImage&)>& use, bool ma
 void Keeping::ShowMenu(const QContextMenuEvent& event) {
   auto* Menu = new QMenu(&Window);
   Menu->setAttribute(Qt::WA_DeleteOnClose);
+  ShowSettingsState();
   Menu->addActions({Copy, Save, Export});
+  Menu->addSeparator();
+  Menu->addActions({CopyLast, SaveLast, ExportLast, Figures});
+  Menu->addSeparator();
+  Menu->addAction(Settings);
+  // Back as a key: the key says why it cannot when it cannot.
+  connect(Menu, &QMenu::aboutToHide, this, [this] {
+    Settings->setText(QStringLiteral("Copy settings as command line"));
+    Settings->setEnabled(true);
+  });
   // Shown without a loop of its own: the ticks go on, and nothing runs inside a handler.
   Menu->popup(event.globalPos());
 }
 
 void Keeping::AskAndWrite(Asking& ask, const QString& title, const QString& folder, const QString& extension,
-                          const QString& filter, std::function<QString(const QString&)> write) {
+                          const QString& filter, std::function<QString(const QString&, const QString&)> write) {
   ask.Write = std::move(write);
+  if (ask.Dialog) ask.Dialog->setWindowTitle(title);
   if (!ask.Dialog) {
     // Made once and kept: making a file dialog costs the main thread, and so the ticks, tens of
     // milliseconds; showing it again costs a few. It also keeps the folder the user chose.
     ask.Dialog = new QFileDialog(&Window, title, folder, filter);
     ask.Dialog->setAcceptMode(QFileDialog::AcceptSave);
     ask.Dialog->setDefaultSuffix(extension);
+    // A name typed without a suffix takes the type chosen in the dialog.
+    connect(ask.Dialog, &QFileDialog::filterSelected, this, [&ask](const QString& filter) {
+      const qsizetype From = filter.indexOf(QStringLiteral("*.")), To = filter.indexOf(QLatin1Char(')'), From);
+      if (From >= 0 && To > From) ask.Dialog->setDefaultSuffix(filter.mid(From + 2, To - From - 2));
+    });
     connect(ask.Dialog, &QFileDialog::fileSelected, this, [this, &ask](const QString& path) {
       Beside(
-          this, [write = ask.Write, path] { return write(path); },
+          this, [write = ask.Write, path, chosen = ask.Dialog->defaultSuffix()] { return write(path, chosen); },
           [this, path](const QString& failure) { Report(path, failure); });
     });
   }
-  ask.Dialog->selectFile(ProposedName(QDateTime::currentDateTime(), extension));
+  ask.Dialog->selectFile(ProposedName(QDateTime::currentDateTime(), ask.Dialog->defaultSuffix()));
   // Window-modal and without a loop of its own, as the menu.
   ask.Dialog->open();
+}
+
+void Keeping::Tell(const QString& text) {
+  auto* Box = new QMessageBox(QMessageBox::Information, QStringLiteral("Quenlith"), text, QMessageBox::Ok, &Window);
+  Box->setAttribute(Qt::WA_DeleteOnClose);
+  Box->open();
 }
 
 void Keeping::Report(const QString& path, const QString& failure) {

@@ -73,7 +73,12 @@ TFQuenlith::TFQuenlith(QWidget* parent)
              .FirstSweepEnded =
                  [this] {
                    QMetaObject::invokeMethod(
-                       this, [this] { Carry(FirstSweep.FirstSweepEnded()); }, Qt::QueuedConnection);
+                       this,
+                       [this] {
+                         Keeper->SweepEnded();
+                         Carry(FirstSweep.FirstSweepEnded());
+                       },
+                       Qt::QueuedConnection);
                  }}) {
   setObjectName(QStringLiteral("FQuenlith"));
   setWindowTitle(QStringLiteral("FQuenlith"));
@@ -132,7 +137,7 @@ TFQuenlith::TFQuenlith(QWidget* parent)
   // Taken between two ticks: the picture and the rows of one moment. The copy it makes there
   // costs the ticks about a millisecond, less than one tick's share.
   Keeper = new Keeping(*this, [this](const Keeping::FrameUse& use) {
-    Ticks.RunAndWait([&use](Simulation& sim, RasterCanvas& canvas) { use(canvas.Picture(), sim.Record.Taken()); });
+    Ticks.RunAndWait([&use](Simulation& sim, RasterCanvas& canvas) { use(sim, canvas); });
   });
   SettleTimer.setSingleShot(true);
   connect(&SettleTimer, &QTimer::timeout, this, [this] { Carry(FirstSweep.TimeLimitReached()); });
@@ -141,6 +146,11 @@ TFQuenlith::TFQuenlith(QWidget* parent)
 }
 
 TFQuenlith::~TFQuenlith() { Ticks.Stop(); }
+
+void TFQuenlith::SetSliders(const std::array<int, SliderCount>& positions) {
+  // As a program's change of position: no handler runs, and the next sweep reset reads them.
+  for (std::size_t s = 0; s < SliderCount; ++s) SliderControl(static_cast<Slider>(s))->setValue(positions[s]);
+}
 
 QSlider* TFQuenlith::SliderControl(Slider slider) const { return const_cast<QSlider*>(Sliders.Control(slider)); }
 

@@ -62,6 +62,8 @@ class TFQuenlith final : public QWidget {
   void ShowMaximised();
 
   void StartCar();
+  // The sliders at `positions`, before the first sweep starts: it runs at them.
+  void SetSliders(const std::array<int, SliderCount>& positions);
 
   // Each hands its control's change to the tick thread, which applies it between two ticks.
   void pgainChange();

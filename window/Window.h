@@ -4,3 +4,4 @@
 #include "Keeping.h"
 #include "Quenlith.h"
 #include "RasterCanvas.h"
+#include "VectorPicture.h"

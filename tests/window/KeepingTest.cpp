@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <csignal>
 #include <mutex>
@@ -25,6 +26,7 @@
 
 #include "Keeping.h"
 #include "PipeReader.h"
+#include "Run.h"
 #include "Sweep.h"
 #include "WindowFixture.h"
 
@@ -236,7 +238,7 @@ TEST_F(KeepingTest, TheKeysWorkFromEveryControlAndMoveNothing) {
   EXPECT_EQ(Track->value(), Track->minimum());
 }
 
-TEST_F(KeepingTest, ARightClickOrTheMenuKeyOffersTheThreeWithTheirKeys) {
+TEST_F(KeepingTest, ARightClickOrTheMenuKeyOffersEveryActionWithItsKey) {
   ShowAndTick(1);
   struct Case {
     const char* Name;
@@ -251,14 +253,26 @@ TEST_F(KeepingTest, ARightClickOrTheMenuKeyOffersTheThreeWithTheirKeys) {
     QApplication::sendEvent(c.Target, &Event);
     QMenu* Menu = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (Menu = Showing<QMenu>()) != nullptr; }));
-    const QList<QAction*> Offered = Menu->actions();
-    ASSERT_EQ(Offered.size(), 3);
-    EXPECT_EQ(Offered[0]->text(), QStringLiteral("Copy picture"));
-    EXPECT_EQ(Offered[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
-    EXPECT_EQ(Offered[1]->text(), QStringLiteral("Save picture\u2026"));
-    EXPECT_EQ(Offered[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-    EXPECT_EQ(Offered[2]->text(), QStringLiteral("Export sweep data\u2026"));
-    EXPECT_EQ(Offered[2]->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+    // In groups: the sweep in progress, the last whole sweep, the settings.
+    QList<QAction*> Offered = Menu->actions();
+    Offered.removeIf([](const QAction* a) { return a->isSeparator(); });
+    const std::pair<QString, QString> Expected[] = {
+        {QStringLiteral("Copy picture"), QStringLiteral("Ctrl+C")},
+        {QStringLiteral("Save picture\u2026"), QStringLiteral("Ctrl+S")},
+        {QStringLiteral("Export sweep data\u2026"), QStringLiteral("Ctrl+E")},
+        {QStringLiteral("Copy last sweep's picture"), QStringLiteral("Ctrl+Shift+C")},
+        {QStringLiteral("Save last sweep's picture\u2026"), QStringLiteral("Ctrl+Shift+S")},
+        {QStringLiteral("Export last sweep's data\u2026"), QStringLiteral("Ctrl+Shift+E")},
+        {QStringLiteral("Copy run figures"), QStringLiteral("Ctrl+Shift+F")},
+        {QStringLiteral("Copy settings as command line"), QStringLiteral("Ctrl+Shift+K")},
+    };
+    ASSERT_EQ(Offered.size(), static_cast<qsizetype>(std::size(Expected)));
+    for (std::size_t i = 0; i < std::size(Expected); ++i) {
+      EXPECT_EQ(Offered[static_cast<qsizetype>(i)]->text(), Expected[i].first);
+      EXPECT_EQ(Offered[static_cast<qsizetype>(i)]->shortcut(), QKeySequence(Expected[i].second));
+    }
+    // No sweep has ended yet: nothing to take of the last one.
+    for (qsizetype i = 3; i < 7; ++i) EXPECT_FALSE(Offered[i]->isEnabled()) << Offered[i]->text().toStdString();
     // Ticks go on while it is open.
     const long Before = Window->Stats().Ticks;
     EXPECT_TRUE(WaitUntil([&] { return Window->Stats().Ticks > Before + 10; }));
@@ -358,6 +372,191 @@ TEST(KeepingFiles, AWriteCutShortKeepsWhatWasThere) {
   ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(Kept.readAll(), QByteArray("kept\n"));
   EXPECT_EQ(QDir(Files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("sweep.csv")});
+}
+
+// The window's run from its start, without a window: the sweeps before the last whole one
+// drawn live on a canvas of the window's, and the last one up to its last tick, before the
+// reset that wipes it.
+QImage LastSweepLive(TFQuenlith& window, const RasterCanvas::Lettering& letters, qreal ratio, int sweeps) {
+  Simulation Sim(window.Snapshot().DecimalSeparator);
+  Sim.RunControl.SweepResetPending = true;
+  RasterCanvas Canvas(PictureSize(window.size()), letters, ratio);
+  FixedControlPanel Panel;
+  for (std::size_t s = 0; s < SliderCount; ++s)
+    Panel.SetPosition(static_cast<Slider>(s), window.Panel().Position(static_cast<Slider>(s)));
+  for (int Sweep = 1; Sweep < sweeps; ++Sweep) {
+    do RunTick(Sim, Canvas, Panel);
+    while (Sim.Display.TickCount != 0);
+  }
+  RunTick(Sim, Canvas, Panel);
+  while (!ChartFull(Sim.Display, Canvas)) {
+    SimulationStep(Sim.Model);
+    DrawTick(Sim.Drawing(), Canvas);
+  }
+  return Canvas.Picture().copy();
+}
+
+// Text written by a run without a window.
+std::string Headless(SweepRunSettings settings) {
+  std::string Text;
+  RunSweeps(settings, [&Text](std::string_view part) {
+    Text.append(part);
+    return true;
+  });
+  return Text;
+}
+
+// The lines of sweep `sweep` in a CSV of several, the header first.
+std::string SweepLines(const std::string& csv, int sweep) {
+  const std::string Prefix = std::to_string(sweep) + ",";
+  std::string Lines = csv.substr(0, csv.find('\n') + 1);
+  for (std::size_t At = Lines.size(); At < csv.size();) {
+    const std::size_t End = csv.find('\n', At) + 1;
+    if (csv.compare(At, Prefix.size(), Prefix) == 0) Lines.append(csv, At, End - At);
+    At = End;
+  }
+  return Lines;
+}
+
+class LastSweepTest : public KeepingTest {
+ protected:
+  // Runs in fast time until sweeps have ended, then on in real time: the last whole sweep
+  // stays the same for the minute the next one lasts.
+  void PastTheFirstSweeps() {
+    ShowAndTick(1);
+    Window->Button1Click();
+    ASSERT_TRUE(WaitUntil([this] { return Window->Snapshot().Record.Sweep() >= 3; }));
+    Window->Button1Click();
+    ASSERT_TRUE(WaitUntil([this] { return Window->Keep().SaveLastPicture()->isEnabled(); }));
+    Window->OnTickThread([this](Simulation& sim, RasterCanvas& canvas) {
+      Sweep = sim.Record.LastWhole().Rows[0].Sweep;
+      Letters = canvas.Letters();
+      Ratio = canvas.DevicePixelRatio();
+    });
+  }
+  SweepRunSettings Settings() const {
+    SweepRunSettings Run;
+    Run.Width = PictureSize(Window->size()).width();
+    Run.Sweeps = Sweep;
+    for (std::size_t s = 0; s < SliderCount; ++s)
+      Run.Panel.SetPosition(static_cast<Slider>(s), Window->Panel().Position(static_cast<Slider>(s)));
+    return Run;
+  }
+
+  int Sweep = 0;
+  RasterCanvas::Lettering Letters;
+  qreal Ratio = 1;
+};
+
+// The last whole sweep's picture is the one its last tick left, whatever the ticks have drawn
+// since; its data and figures are those of the same sweep run without a window.
+TEST_F(LastSweepTest, TheLastWholeSweepIsKeptAsItStoodAtItsLastTick) {
+  Window->SliderControl(Slider::pgain)->setValue(417);
+  Window->SliderControl(Slider::SetAccelRef)->setValue(37);
+  PastTheFirstSweeps();
+  ASSERT_GE(Sweep, 2);
+  const QImage Expected = LastSweepLive(*Window, Letters, Ratio, Sweep);
+
+  Window->Keep().SaveLastPicture()->trigger();
+  const QString Png = Files.filePath(QStringLiteral("last.png"));
+  Answer(Png);
+  ASSERT_EQ(Finished(Png), QString());
+  const QImage Saved(Png, "png");
+  ASSERT_EQ(Saved.size(), Expected.size());
+  EXPECT_TRUE(Saved.convertToFormat(QImage::Format_RGB32) == Expected.convertToFormat(QImage::Format_RGB32));
+  // Nothing of the window's own picture changed: the sweep in progress is still drawn on it.
+  EXPECT_FALSE(Picture().convertToFormat(QImage::Format_RGB32) == Expected.convertToFormat(QImage::Format_RGB32));
+
+  Done.clear();
+  Window->Keep().CopyLastPicture()->trigger();
+  ASSERT_EQ(Finished(QString()), QString());
+  const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(Data, nullptr);
+  const QImage Pasted = QImage::fromData(Data->data(QStringLiteral("image/png")), "png");
+  EXPECT_TRUE(Pasted.convertToFormat(QImage::Format_RGB32) == Expected.convertToFormat(QImage::Format_RGB32));
+
+  const SweepRunSettings Run = Settings();
+  Window->Keep().ExportLastSweepData()->trigger();
+  const QString Csv = Files.filePath(QStringLiteral("last.csv"));
+  Answer(Csv);
+  ASSERT_EQ(Finished(Csv), QString());
+  EXPECT_EQ(Read(Csv).toStdString(), SweepLines(Headless(Run), Sweep));
+
+  Done.clear();
+  Window->Keep().CopyRunFigures()->trigger();
+  ASSERT_EQ(Finished(QString()), QString());
+  SweepRunSettings Figures = Run;
+  Figures.Summary = true;
+  const std::string Summary = Headless(Figures);
+  const std::string Header = Summary.substr(0, Summary.find('\n') + 1);
+  const std::string LastLine = Summary.substr(Summary.rfind('\n', Summary.size() - 2) + 1);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), Header + LastLine);
+}
+
+// The arguments of a command line as a shell splits one without quotes.
+std::vector<std::string> Words(const QString& command) {
+  std::vector<std::string> Split;
+  for (const QString& w : command.split(QLatin1Char(' '), Qt::SkipEmptyParts)) Split.push_back(w.toStdString());
+  return Split;
+}
+
+// The window opens at the command line's settings, and the command it copies runs, without a
+// window, the sweeps that lead to the one in progress: its rows, as far as the window has come.
+TEST_F(LastSweepTest, TheCopiedCommandRepeatsTheSweepInProgressUntilASliderMoves) {
+  std::vector<std::string> Given = {"--pos-gain", "0.300", "--car-mass", "2500", "--accel-limit-ref", "-3.7"};
+  const CommandLineRequest Asked = ReadCommandLine(Given);
+  ASSERT_EQ(Asked.What, CommandLineRequest::Kind::Window) << Asked.Text;
+  Window->SetSliders(Asked.Positions);
+  PastTheFirstSweeps();
+  const Simulation Now = Window->Snapshot();
+  EXPECT_EQ(Now.Record.Positions(), Asked.Positions);
+  EXPECT_EQ(Now.Model.PosGain, PosGainFromSlider(300, LayoutOf(Slider::pgain).Max));
+
+  Window->Keep().CopySettings()->trigger();
+  ASSERT_EQ(Finished(QString()), QString());
+  const QString Command = QGuiApplication::clipboard()->text();
+  std::vector<std::string> Arguments = Words(Command);
+  ASSERT_FALSE(Arguments.empty());
+  EXPECT_EQ(Arguments.front(), "quenlith");
+  Arguments.erase(Arguments.begin());
+  const CommandLineRequest Repeat = ReadCommandLine(Arguments);
+  ASSERT_EQ(Repeat.What, CommandLineRequest::Kind::Sweep) << Command.toStdString() << ": " << Repeat.Text;
+  EXPECT_EQ(Repeat.Run->Width, PictureSize(Window->size()).width());
+  const int InProgress = Now.Record.Sweep();
+  EXPECT_EQ(Repeat.Run->Sweeps, InProgress) << Command.toStdString();
+
+  // The sweep in progress as the window has it, and as the command runs it.
+  const std::size_t Taken = Window->Snapshot().Record.size();
+  Window->Keep().ExportSweepData()->trigger();
+  const QString Csv = Files.filePath(QStringLiteral("now.csv"));
+  Answer(Csv);
+  ASSERT_EQ(Finished(Csv), QString());
+  const std::string Written = Read(Csv).toStdString();
+  ASSERT_GT(Taken, 0u);
+  EXPECT_TRUE(SweepLines(Headless(*Repeat.Run), InProgress).starts_with(Written));
+
+  // A slider's handler mid-sweep: the sweep is no longer what any command runs.
+  Done.clear();
+  QTest::keyClick(Window->SliderControl(Slider::Vgain), Qt::Key_Left);
+  ASSERT_TRUE(WaitUntil([this] { return !Window->Snapshot().Record.Moves().empty(); }));
+  Window->Keep().CopySettings()->trigger();
+  EXPECT_EQ(Finished(QString()), QStringLiteral("a slider moved in this sweep"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Command) << "the clipboard keeps what it had";
+  ASSERT_TRUE(WaitUntil([this] { return Showing<QMessageBox>() != nullptr; }));
+  EXPECT_TRUE(Showing<QMessageBox>()->text().contains(QStringLiteral("a slider moved in this sweep")));
+  Showing<QMessageBox>()->close();
+
+  // The menu says so, and offers nothing to take.
+  QContextMenuEvent Event(QContextMenuEvent::Mouse, QPoint(400, 300), Window->mapToGlobal(QPoint(400, 300)));
+  QApplication::sendEvent(Window.get(), &Event);
+  QMenu* Menu = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (Menu = Showing<QMenu>()) != nullptr; }));
+  EXPECT_FALSE(Window->Keep().CopySettings()->isEnabled());
+  EXPECT_EQ(Window->Keep().CopySettings()->text(),
+            QStringLiteral("Copy settings as command line (a slider moved in this sweep)"));
+  Menu->close();
+  ASSERT_TRUE(WaitUntil([&] { return NoneShowing<QMenu>(); }));
+  EXPECT_TRUE(Window->Keep().CopySettings()->isEnabled()) << "the key is back, to say why";
 }
 
 TEST(KeepingFiles, TheProposedNameCarriesTheMoment) {
