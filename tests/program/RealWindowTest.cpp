@@ -2,26 +2,25 @@
 // it opens, pixels the frame fixes at the window's actual client size, real keyboard and mouse
 // input, the routes by which it ends, a start with no display at all, and what a screen reader
 // reads of it over AT-SPI.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
 #include <QColorSpace>
+#include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QXmlStreamReader>
-#include <gtest/gtest.h>
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -93,8 +92,9 @@ class RealWindow : public ::testing::Test {
     StartProgram(X.Environment);
   }
 
-  void StartProgram(const QProcessEnvironment& environment) {
+  void StartProgram(const QProcessEnvironment& environment, const QStringList& arguments = {}) {
     Program = std::make_unique<ProgramRun>(X, environment);
+    Program->Arguments = arguments;
     const std::string Failed = Program->Start();
     ASSERT_TRUE(Failed.empty()) << Failed;
     // With no window manager the window takes the screen itself, by the time it is mapped or
@@ -109,6 +109,57 @@ class RealWindow : public ::testing::Test {
     ASSERT_GT(Program->H, 400);
   }
 
+  // The program started again with a home folder of the test's own, where the dialogs start
+  // and keep their history.
+  void StartInOwnHome(const QStringList& arguments = {}) {
+    Stop(Program->Program);
+    ASSERT_TRUE(Home.isValid());
+    QProcessEnvironment Environment = X.Environment;
+    Environment.insert(QStringLiteral("HOME"), Home.path());
+    Environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    StartProgram(Environment, arguments);
+  }
+
+  // `keys` pressed as the operator presses them until a dialog titled `title` shows, and `name`
+  // typed into it, in the home folder: the file's path once it is there, else empty.
+  QString Keep(const char* keys, const char* title, const char* name) {
+    const QByteArray Id = Program->WindowId.toLatin1();
+    // With no window manager, a key that comes right after the focus can reach the program
+    // before it has taken the window as active, and so before its shortcuts apply: the key is
+    // pressed again while no dialog shows, as the operator would.
+    QString Dialog;
+    for (int Press = 0; Press < 5 && Dialog.isEmpty(); ++Press) {
+      X.Tool("xdotool", {"windowfocus", "--sync", Id.constData(), "key", keys});
+      PollUntil(
+          [&] {
+            Dialog = X.Tool("xdotool", {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), QString::fromLatin1(title)})
+                         .section('\n', 0, 0);
+            return !Dialog.isEmpty();
+          },
+          3000);
+    }
+    EXPECT_FALSE(Dialog.isEmpty()) << "no dialog titled " << title;
+    if (Dialog.isEmpty()) return {};
+    // The proposed name is selected: what is typed replaces it.
+    const QString Path = Home.filePath(QString::fromLatin1(name));
+    QFile::remove(Path);
+    X.Tool("xdotool", {QStringLiteral("windowfocus"), QStringLiteral("--sync"), Dialog, QStringLiteral("type"),
+                       QStringLiteral("--delay"), QStringLiteral("20"), Path});
+    X.Tool("xdotool", {QStringLiteral("key"), QStringLiteral("Return")});
+    // Whole once the dialog has gone and the file has its name: it is written beside and renamed.
+    const bool Written = PollUntil(
+        [&] {
+          return QFileInfo::exists(Path) &&
+                 X.Tool("xdotool", {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                    QString::fromLatin1(title)})
+                     .isEmpty();
+        },
+        10000);
+    EXPECT_TRUE(Written) << "no file " << Path.toStdString();
+    return Written ? Path : QString();
+  }
+
   void TearDown() override {
     // A sanitizer report or any fault ends the program early; it must still be running here.
     if (Program) {
@@ -119,6 +170,7 @@ class RealWindow : public ::testing::Test {
 
   XServer X;
   std::unique_ptr<ProgramRun> Program;
+  QTemporaryDir Home;
 };
 
 TEST_F(RealWindow, OpensOverTheScreenWithTheFrameAtItsClientSize) {
@@ -183,9 +235,15 @@ TEST_F(RealWindow, LabelsInACommaLocaleUseTheComma) {
   };
   // Slider tops plus 20, and the idle speed 40 below InitSpeed's top.
   const Label Labels[] = {
-      {8, 27, "Pos Gain = 0,40"},       {8, 66, "Vel Gain = 10,00"},          {6, 105, "Car Mass = 2000,00 Kg"},
-      {272, 28, "Ref Pos = 140,00"},     {144, 28, "Accel Gain = 10,00"},      {272, 68, "Initial Vel = 100,00 Km/Hr"},
-      {144, 68, "Accel Limit Gain = 50,00"}, {144, 108, "Accel Limit Ref = -5,00"}, {272, 88, "Idle speed = 10,00 Km/Hr"},
+      {8, 27, "Pos Gain = 0,40"},
+      {8, 66, "Vel Gain = 10,00"},
+      {6, 105, "Car Mass = 2000,00 Kg"},
+      {272, 28, "Ref Pos = 140,00"},
+      {144, 28, "Accel Gain = 10,00"},
+      {272, 68, "Initial Vel = 100,00 Km/Hr"},
+      {144, 68, "Accel Limit Gain = 50,00"},
+      {144, 108, "Accel Limit Ref = -5,00"},
+      {272, 88, "Idle speed = 10,00 Km/Hr"},
   };
   for (const Label& l : Labels) {
     const QImage Expected = Rendered(QString::fromLatin1(l.Text), Black, Grey);
@@ -196,51 +254,13 @@ TEST_F(RealWindow, LabelsInACommaLocaleUseTheComma) {
 // Ctrl+S and Ctrl+E as the operator presses them, each dialog answered by typing a name: the
 // picture as drawn, and the sweep so far as the sweep without a window writes it.
 TEST_F(RealWindow, CtrlSAndCtrlEKeepThePictureAndTheSweepThroughTheirDialogs) {
-  Stop(Program->Program);
-  QTemporaryDir Home;
-  ASSERT_TRUE(Home.isValid());
-  QProcessEnvironment Environment = X.Environment;
-  // The dialogs start in the home folder and keep their history there: the test's own.
-  Environment.insert(QStringLiteral("HOME"), Home.path());
-  Environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
-  StartProgram(Environment);
+  StartInOwnHome();
   const ProgramRun& P = *Program;
   bool Drawn = false;
   P.FirstFrame(&Drawn);
   ASSERT_TRUE(Drawn) << "no frame within 10 s";
-  const QByteArray Id = P.WindowId.toLatin1();
-
-  struct Keep {
-    const char* Keys;
-    const char* Title;
-    const char* Name;
-  };
-  const Keep Keeps[] = {{"ctrl+s", "^Save picture", "picture.png"}, {"ctrl+e", "^Export sweep data", "sweep.csv"}};
-  for (const Keep& k : Keeps) {
-    SCOPED_TRACE(k.Keys);
-    // With no window manager, a key that comes right after the focus can reach the program
-    // before it has taken the window as active, and so before its shortcuts apply: the key is
-    // pressed again while no dialog shows, as the operator would.
-    QString Dialog;
-    for (int Press = 0; Press < 5 && Dialog.isEmpty(); ++Press) {
-      X.Tool("xdotool", {"windowfocus", "--sync", Id.constData(), "key", k.Keys});
-      PollUntil(
-          [&] {
-            Dialog = X.Tool("xdotool", {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), QString::fromLatin1(k.Title)})
-                         .section('\n', 0, 0);
-            return !Dialog.isEmpty();
-          },
-          3000);
-    }
-    ASSERT_FALSE(Dialog.isEmpty()) << "no dialog titled " << k.Title;
-    // The proposed name is selected: what is typed replaces it.
-    const QString Path = Home.filePath(QString::fromLatin1(k.Name));
-    X.Tool("xdotool", {QStringLiteral("windowfocus"), QStringLiteral("--sync"), Dialog, QStringLiteral("type"),
-                       QStringLiteral("--delay"), QStringLiteral("20"), Path});
-    X.Tool("xdotool", {QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_TRUE(PollUntil([&] { return QFileInfo::exists(Path); }, 10000)) << "no file " << Path.toStdString();
-  }
+  ASSERT_FALSE(Keep("ctrl+s", "^Save picture", "picture.png").isEmpty());
+  ASSERT_FALSE(Keep("ctrl+e", "^Export sweep data", "sweep.csv").isEmpty());
 
   const QImage Saved(Home.filePath(QStringLiteral("picture.png")), "png");
   ASSERT_FALSE(Saved.isNull());
@@ -262,6 +282,63 @@ TEST_F(RealWindow, CtrlSAndCtrlEKeepThePictureAndTheSweepThroughTheirDialogs) {
   EXPECT_TRUE(Headless.startsWith(Written)) << Written.left(400).toStdString();
   EXPECT_EQ(QDir(Home.path()).entryList(QDir::Files),
             (QStringList{QStringLiteral("picture.png"), QStringLiteral("sweep.csv")}));
+}
+
+// The last whole sweep saved from the window is, pixel for pixel, the picture the command line
+// draws of the same sweep with no display; the window opened at the command line's setting.
+TEST_F(RealWindow, TheLastSweepSavedIsThePictureTheCommandLineDrawsWithoutADisplay) {
+  StartInOwnHome({QStringLiteral("--pos-gain"), QStringLiteral("0.300")});
+  const ProgramRun& P = *Program;
+  bool Drawn = false;
+  P.FirstFrame(&Drawn);
+  ASSERT_TRUE(Drawn) << "no frame within 10 s";
+  // In fast time until a sweep has ended: only then is there a last whole sweep to save.
+  ASSERT_TRUE(P.ClickButton());
+  ASSERT_FALSE(Keep("ctrl+shift+s", "^Save last sweep", "first.png").isEmpty());
+  // Back in real time, the next sweep takes most of a minute: the last whole one stays.
+  ASSERT_TRUE(P.ClickButton());
+  const auto SweepOf = [](const QString& csv) {
+    QFile File(csv);
+    if (!File.open(QIODevice::ReadOnly)) return 0;
+    File.readLine();
+    return File.readLine().split(',').front().toInt();
+  };
+  // The export before and after the picture names the sweep it was; a sweep that ended in
+  // between (the one running as the mode changed) is taken again.
+  int Sweep = 0;
+  QString Picture;
+  for (int Try = 0; Try < 3 && Sweep == 0; ++Try) {
+    const int Before = SweepOf(Keep("ctrl+shift+e", "^Export last sweep", "before.csv"));
+    Picture = Keep("ctrl+shift+s", "^Save last sweep", "last.png");
+    const int After = SweepOf(Keep("ctrl+shift+e", "^Export last sweep", "after.csv"));
+    if (Before > 0 && Before == After) Sweep = Before;
+  }
+  ASSERT_GT(Sweep, 0) << "no sweep held still for the two exports";
+  const QImage Saved(Picture, "png");
+  ASSERT_EQ(Saved.size(), QSize(P.W, P.H));
+
+  const QString Drawn2 = Home.filePath(QStringLiteral("command.png"));
+  QProcess Command;
+  QProcessEnvironment Headless = X.Environment;
+  // No display at all: the command needs none.
+  Headless.remove(QStringLiteral("DISPLAY"));
+  Headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  Command.setProcessEnvironment(Headless);
+  Command.start(QStringLiteral(QUENLITH_PROGRAM),
+                {QStringLiteral("--sweep"), QStringLiteral("--sweeps"), QString::number(Sweep),
+                 QStringLiteral("--width"), QString::number(P.W), QStringLiteral("--height"), QString::number(P.H),
+                 QStringLiteral("--picture"), Drawn2, QStringLiteral("--pos-gain"), QStringLiteral("0.300")});
+  ASSERT_TRUE(Command.waitForFinished(60000));
+  ASSERT_EQ(Command.exitCode(), 0) << Command.readAllStandardError().toStdString();
+  EXPECT_TRUE(Command.readAllStandardOutput().isEmpty()) << "standard output stays empty with --picture";
+  const QImage FromCommand(Drawn2, "png");
+  ASSERT_EQ(FromCommand.size(), Saved.size());
+  const QImage A = Saved.convertToFormat(QImage::Format_RGB32), B = FromCommand.convertToFormat(QImage::Format_RGB32);
+  if (A != B) {
+    A.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/last_sweep_window.png"));
+    B.save(QStringLiteral(QUENLITH_ARTIFACT_DIR "/last_sweep_command.png"));
+  }
+  EXPECT_TRUE(A == B) << "sweep " << Sweep << ": the pictures differ (both kept in " QUENLITH_ARTIFACT_DIR ")";
 }
 
 TEST_F(RealWindow, AtScaleFactorTwoThePictureAndTheFocusAreAtDeviceResolution) {
@@ -301,10 +378,14 @@ TEST_F(RealWindow, AtScaleFactorTwoThePictureAndTheFocusAreAtDeviceResolution) {
     QRgb Expected;
   };
   const Check Checks[] = {
-      {"target marker top", 581, MidY - 70, Red},       {"target marker bottom", 581, MidY - 41, Red},
-      {"above the target marker", 581, MidY - 71, Grey}, {"right of the target marker", 582, MidY - 60, Grey},
-      {"zero line", W / 2, ChartBaseY, Red},            {"zero line, second row", W / 2, ChartBaseY - 1, Red},
-      {"below the zero line", W / 2, ChartBaseY + 1, Grey}, {"last column, left black by the clear", W - 1, ChartBaseY, Black},
+      {"target marker top", 581, MidY - 70, Red},
+      {"target marker bottom", 581, MidY - 41, Red},
+      {"above the target marker", 581, MidY - 71, Grey},
+      {"right of the target marker", 582, MidY - 60, Grey},
+      {"zero line", W / 2, ChartBaseY, Red},
+      {"zero line, second row", W / 2, ChartBaseY - 1, Red},
+      {"below the zero line", W / 2, ChartBaseY + 1, Grey},
+      {"last column, left black by the clear", W - 1, ChartBaseY, Black},
   };
   for (const Check& c : Checks) EXPECT_TRUE(Block(Shot, c.X, c.Y, c.Expected)) << c.Name;
 
@@ -313,7 +394,8 @@ TEST_F(RealWindow, AtScaleFactorTwoThePictureAndTheFocusAreAtDeviceResolution) {
     int Left, Top;
     const char* Text;
   };
-  const Label Labels[] = {{8, 27, "Pos Gain = 0.40"}, {6, 105, "Car Mass = 2000.00 Kg"}, {272, 88, "Idle speed = 10.00 Km/Hr"}};
+  const Label Labels[] = {
+      {8, 27, "Pos Gain = 0.40"}, {6, 105, "Car Mass = 2000.00 Kg"}, {272, 88, "Idle speed = 10.00 Km/Hr"}};
   for (const Label& l : Labels) {
     const QImage Expected = Rendered(QString::fromLatin1(l.Text), Black, Grey, 2);
     EXPECT_EQ(Shot.copy(2 * l.Left, 2 * l.Top, Expected.width(), Expected.height()), Expected) << l.Text;
@@ -498,8 +580,11 @@ class UnderAScreenReader : public ::testing::Test {
     EXPECT_TRUE(App.has_value()) << "no application named quenlith on the accessibility bus";
     if (!App) return Result;
     for (const AccessibleRef& Ref : Reader.Descendants(*App)) {
-      Control C{Ref, Reader.RoleName(Ref), Reader.Property(Ref, "Accessible", "Name").toString(),
-                Reader.Property(Ref, "Accessible", "Description").toString(), {}};
+      Control C{Ref,
+                Reader.RoleName(Ref),
+                Reader.Property(Ref, "Accessible", "Name").toString(),
+                Reader.Property(Ref, "Accessible", "Description").toString(),
+                {}};
       if (C.Role == QLatin1String("slider")) C.Value = Reader.Property(Ref, "Value", "CurrentValue");
       if (C.Role == QLatin1String("slider") || C.Role == QLatin1String("push button")) Result.push_back(C);
     }
@@ -537,8 +622,10 @@ TEST_F(UnderAScreenReader, FindsEverySliderNamedAndDescribedWithItsLabelledValue
   for (const Control& C : Found) {
     std::printf("%-12s %-18s %-9s %s\n", qPrintable(C.Role), qPrintable(C.Name),
                 C.Value.isValid() ? qPrintable(Spoken(C.Value)) : "", qPrintable(C.Description));
-    if (C.Role == QLatin1String("slider")) Tracks.push_back(&C);
-    else Button = &C;
+    if (C.Role == QLatin1String("slider"))
+      Tracks.push_back(&C);
+    else
+      Button = &C;
   }
   ASSERT_EQ(Tracks.size(), std::size(Sliders));
   for (std::size_t i = 0; i < Tracks.size(); ++i) {
@@ -549,7 +636,8 @@ TEST_F(UnderAScreenReader, FindsEverySliderNamedAndDescribedWithItsLabelledValue
     ASSERT_TRUE(Tracks[i]->Value.isValid()) << "no value";
     EXPECT_EQ(Spoken(Tracks[i]->Value), QString::fromLatin1(Sliders[i].Value));
     // The text a reader speaks instead of formatting the number itself.
-    const QDBusMessage Attributes = Reader.Request(Tracks[i]->Ref, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetAttributes"));
+    const QDBusMessage Attributes =
+        Reader.Request(Tracks[i]->Ref, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetAttributes"));
     ASSERT_EQ(Attributes.type(), QDBusMessage::ReplyMessage) << qPrintable(Attributes.errorMessage());
     ASSERT_EQ(Attributes.signature(), QStringLiteral("a{ss}"));
     QMap<QString, QString> Set;
@@ -915,12 +1003,14 @@ TEST_P(UnderAWindowManager, EveryRouteThatTakesTheWindowAwayEndsTheProgramCleanl
     return [number](const ProgramRun& p) { ::kill(static_cast<pid_t>(p.Program.processId()), number); };
   };
   const Route Routes[] = {
-      {"destroyed by another client", [&](const ProgramRun& p) { X.Tool("xdotool", {QStringLiteral("windowclose"), p.WindowId}); }},
+      {"destroyed by another client",
+       [&](const ProgramRun& p) {
+         X.Tool("xdotool", {QStringLiteral("windowclose"), p.WindowId});
+       }},
       {"Alt+F4 to the window manager",
        [&](const ProgramRun& p) {
-         X.Tool("xdotool",
-                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), p.WindowId, QStringLiteral("key"),
-                 QStringLiteral("alt+F4")});
+         X.Tool("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), p.WindowId,
+                            QStringLiteral("key"), QStringLiteral("alt+F4")});
        },
        true},
       {"the title bar's close button",
@@ -952,7 +1042,8 @@ TEST_P(UnderAWindowManager, EveryRouteThatTakesTheWindowAwayEndsTheProgramCleanl
     // On a loaded machine the manager can miss a key or a click sent to a window it has just
     // activated; then the window is still there, and the route is taken again. A window gone
     // with the program still running is the program's fault, and fails.
-    for (int Again = 0; !Ended && Again < 2 && r.ByInput && !X.Tool("xwininfo", {QStringLiteral("-id"), P.WindowId}).isEmpty();
+    for (int Again = 0;
+         !Ended && Again < 2 && r.ByInput && !X.Tool("xwininfo", {QStringLiteral("-id"), P.WindowId}).isEmpty();
          ++Again) {
       r.Close(P);
       Ended = P.EndedCleanly(3000, &How);

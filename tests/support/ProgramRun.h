@@ -74,7 +74,7 @@ class ProgramRun {
 
   // Starts the program and waits for its window with a size. Empty on success, else what failed.
   std::string Start() {
-    Program.start(ProgramPath(), {});
+    Program.start(ProgramPath(), Arguments);
     if (!Program.waitForStarted(5000)) return "the program did not start";
     const qint64 Pid = Program.processId();
     // Asked again until it answers: a server's look through its windows can miss one that is
@@ -158,6 +158,8 @@ class ProgramRun {
   }
 
   const WindowSystem& Server;
+  // The program's arguments, for Start.
+  QStringList Arguments;
   QProcess Program;
   QString WindowId;
   int Left = 0, Top = 0, W = 0, H = 0, MidY = 0, ChartBaseY = 0;
