@@ -60,6 +60,24 @@ void PlotTick(Scene scene, Canvas& canvas, const ControlPanel& panel);
 void DrawTick(Scene scene, Canvas& canvas);
 bool ChartFull(const DisplayState& display, const Canvas& canvas);
 
+// One tick in this many draws a point of the chart: the car, its readout, the traces and the
+// one-time markers. A point is drawn where the tick count before the tick's drawing is a multiple
+// of it: at the sweep's ticks 1, 11, 21, ... as its record counts them.
+inline constexpr int PlotEvery = 10;
+constexpr bool PlottedTick(std::int64_t tickCount) { return tickCount % PlotEvery == 0; }
+
+// The one-time markers a plotted point draws. The one rule for them, which the drawing follows
+// and a sweep's figures read (run/Summary.cpp): BRAKE START at the sweep's first plotted point
+// with the pedal past 0.5; CREEP START at the first plotted point after that one, more than 10
+// ticks after it, with the pedal under 2.0.
+struct MarkersDrawn {
+  bool BrakeStart = false;
+  bool CreepStart = false;
+};
+// At a plotted point, `display.TickCount` its tick count and `pedalForce` the pedal after the
+// step: the markers it draws, marked shown in `display` (and the brake's tick kept there).
+MarkersDrawn MarkersAt(DisplayState& display, double pedalForce);
+
 // A slider's change: derives its parameter, draws its label under the slider and, for
 // SetPos, clears the band across the road view.
 void SliderChange(Slider slider, Scene scene, Canvas& canvas, const ControlPanel& panel);

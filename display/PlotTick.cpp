@@ -16,9 +16,6 @@ using namespace detail;
 
 namespace {
 
-// The car, its readout and the traces are drawn on one tick in ten.
-constexpr int PlotEvery = 10;
-
 // The tick count at which the sweep ends: the chart's width in ticks as the window is now,
 // cut to what the 16-bit TickCount can reach, so a window widened in mid-sweep still ends it.
 std::int64_t SweepLength(const DisplayState& d, const Canvas& canvas) {
@@ -79,15 +76,9 @@ void PlotPoint(Scene scene, Canvas& canvas, int x, int xPrev) {
   canvas.LineTo(x, d.PedalTraceY);
   d.PedalTracePrevY = d.PedalTraceY;
 
-  if (!d.BrakeStartShown && m.PedalForce > 0.5) {
-    DrawMarker(scene, canvas, midY, 98, "BRAKE START at ");
-    d.BrakeStartShown = true;
-    d.BrakeStartTick = d.TickCount;
-  }
-  if (d.TickCount > d.BrakeStartTick + 10 && !d.CreepStartShown && d.BrakeStartShown && m.PedalForce < 2.0) {
-    DrawMarker(scene, canvas, midY, 85, "CREEP START at ");
-    d.CreepStartShown = true;
-  }
+  const MarkersDrawn Markers = MarkersAt(d, m.PedalForce);
+  if (Markers.BrakeStart) DrawMarker(scene, canvas, midY, 98, "BRAKE START at ");
+  if (Markers.CreepStart) DrawMarker(scene, canvas, midY, 85, "CREEP START at ");
 
   canvas.MoveTo(xPrev, d.DecelTracePrevY);
   d.DecelTraceY = RowAbove(d.ChartBaseY, RoundHalfEven(20 * X{m.CarAccel}));
@@ -108,6 +99,20 @@ void PlotPoint(Scene scene, Canvas& canvas, int x, int xPrev) {
 
 }  // namespace
 
+MarkersDrawn MarkersAt(DisplayState& d, double pedalForce) {
+  MarkersDrawn Drawn;
+  if (!d.BrakeStartShown && pedalForce > 0.5) {
+    Drawn.BrakeStart = true;
+    d.BrakeStartShown = true;
+    d.BrakeStartTick = d.TickCount;
+  }
+  if (d.TickCount > d.BrakeStartTick + 10 && !d.CreepStartShown && d.BrakeStartShown && pedalForce < 2.0) {
+    Drawn.CreepStart = true;
+    d.CreepStartShown = true;
+  }
+  return Drawn;
+}
+
 void DrawTick(Scene scene, Canvas& canvas) {
   DisplayState& d = scene.Display;
   const ModelState& m = scene.Model;
@@ -125,7 +130,7 @@ void DrawTick(Scene scene, Canvas& canvas) {
   }
 
   const int x = d.TickCount / d.TicksPerPixel;
-  if (tick % PlotEvery == 0) PlotPoint(scene, canvas, x, d.LastPlotTick / d.TicksPerPixel);
+  if (PlottedTick(tick)) PlotPoint(scene, canvas, x, d.LastPlotTick / d.TicksPerPixel);
 
   if (tick % tenSeconds == 0 && tick > 0 && tick < 15 / X{m.TimeStep}) {
     canvas.SetFontColour(Colours::Green);

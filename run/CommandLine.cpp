@@ -1,11 +1,16 @@
 #include "CommandLine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "Display.h"
+#include "PictureType.h"
 #include "SliderSettings.h"
 #include "WriteOut.h"
 
@@ -13,9 +18,17 @@ namespace quenlith {
 
 namespace {
 
-// Sweeps run back to back from the command line: enough for any study, and short of filling a
-// disk by a slip of the keyboard (a default sweep is about 3 MB of CSV).
-constexpr int MostSweeps = 1000;
+// Sweeps run back to back from the command line: far more than anyone waits for (at about 10 ms
+// a sweep, four months), and within the int that counts a simulation's sweeps, which the sweep
+// after the last one is counted in too. The CSV of as many fills a disk first (about 3 MB a
+// sweep); a write that fails ends the run, and a file named by --output keeps what it held.
+constexpr int MostSweeps = 1000000000;
+
+// Runs at once: far more than the processors of any machine this runs on.
+constexpr int MostJobs = 4096;
+
+// The picture's sides, in device pixels: the largest the window keeps.
+constexpr int LargestPictureSide = WidestChart;
 
 constexpr std::string_view Description =
     "An interactive simulation of a car that a cascaded controller brakes to a stop at a chosen distance. Eight "
@@ -31,7 +44,21 @@ struct Option {
 
 // The options, in the order --help lists them; the sliders' settings last, as SliderSettings
 // orders them.
-enum : std::size_t { HelpOption, VersionOption, SweepOption, OutputOption, WidthOption, SweepsOption, FirstSetting };
+enum : std::size_t {
+  HelpOption,
+  VersionOption,
+  SweepOption,
+  SummaryOption,
+  StudyOption,
+  OutputOption,
+  WidthOption,
+  SweepsOption,
+  JobsOption,
+  PictureOption,
+  HeightOption,
+  ScaleOption,
+  FirstSetting
+};
 
 // `pattern` with %1, %2, ... replaced by the values in order. The patterns stay whole texts in
 // the program, where a concatenation of short pieces would be compiled into immediate operands.
@@ -58,22 +85,59 @@ const std::vector<Option>& Options() {
          "",
          "",
          "Run the first sweep the window would run, with no window, and write its numbers as CSV, one line per tick."},
-        {{"output"}, "file", "", "With --sweep: write the CSV to <file> instead of standard output."},
+        {{"summary"},
+         "",
+         "",
+         "With --sweep: instead of the ticks, one CSV line of figures a sweep (the README defines them). A setting "
+         "may then be a range FROM:TO:STEP: every combination is a run, one line each, in order."},
+        {{"study"},
+         "file",
+         "",
+         "Run the sweep of each line of the CSV <file> ('-': standard input), whose first line names settings "
+         "(pos-gain,vel-gain,...; a setting not named takes its default), and write one --summary line for each, "
+         "in order."},
+        {{"output"}, "file", "", "With --sweep or --study: write the CSV to <file> instead of standard output."},
         {{"width"},
          "pixels",
          "1280",
-         Filled("With --sweep: the chart's width in pixels, which sets the sweep's length (default 1280: 20480 ticks; "
-                "%1 to %2).",
+         Filled("With --sweep or --study: the chart's width in pixels, which sets each sweep's length (default 1280: "
+                "20480 ticks; %1 to %2).",
                 {std::to_string(NarrowestChart), std::to_string(WidestChart)})},
-        {{"sweeps"}, "n", "1", "With --sweep: run <n> sweeps back to back, as the window does (default 1)."},
+        {{"sweeps"},
+         "n",
+         "1",
+         Filled("With --sweep or --study: run <n> sweeps back to back, as the window does (default 1; at most %1).",
+                {std::to_string(MostSweeps)})},
+        {{"jobs"},
+         "n",
+         "",
+         "With --study or --sweep --summary: run <n> sweeps at once (default: as many as the processors the "
+         "program may use)."},
+        {{"picture"},
+         "file",
+         "",
+         "With --sweep: draw the last sweep as the window would into <file>, a .png, .svg or .pdf. Standard output "
+         "then gets nothing: the CSV is written only to --output, if given."},
+        {{"height"},
+         "pixels",
+         std::to_string(NormalClientHeight),
+         Filled("With --picture: the picture's height in logical pixels (default %1, the window's normal height; "
+                "%2 to %3).",
+                {std::to_string(NormalClientHeight), std::to_string(NarrowestChart), std::to_string(WidestChart)})},
+        {{"scale"},
+         "ratio",
+         "1",
+         Filled("With --picture: device pixels to a logical pixel, a decimal from 1 up (default 1), that keeps each "
+                "side within %1 device pixels.",
+                {std::to_string(LargestPictureSide)})},
     };
     for (const SliderSetting& s : SliderSettings)
-      o.push_back(
-          {{std::string(s.Option)},
-           "value",
-           "",
-           Filled("With --sweep: %1, %2 (default %3).", {std::string(detail::LabelName(s.Control)), SettingRange(s),
-                                                         SettingText(s, LayoutOf(s.Control).Default)})});
+      o.push_back({{std::string(s.Option)},
+                   "value",
+                   "",
+                   Filled("For the window or --sweep: %1, %2 (default %3).",
+                          {std::string(detail::LabelName(s.Control)), SettingRange(s),
+                           SettingText(s, LayoutOf(s.Control).Default)})});
     return o;
   }();
   return List;
@@ -208,21 +272,68 @@ CommandLineRequest Refusal(std::string why) {
 // An argument quoted for a refusal, as it was shown, cut short.
 std::string Quote(std::string_view text, std::size_t longest = 40) { return Quoted(ShownText(text), longest); }
 
-// The sweeps to standard output, or written to `path` as any result is kept.
-int WriteSweeps(const SweepRunSettings& settings, const std::optional<std::string>& path, PartWatch* partWatch) {
+// What `fill` hands its sink, to standard output (each piece as it comes, so that a reader of a
+// pipe sees the lines as they are made), or written to `path` as any result is kept. `what`
+// names it in a failure's message.
+int WriteResult(const std::function<bool(const TextSink&)>& fill, const std::optional<std::string>& path,
+                PartWatch* partWatch, const char* what) {
   if (!path) {
-    const bool Written = RunSweeps(settings, [](std::string_view text) {
-      return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    const bool Written = fill([](std::string_view text) {
+      return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
     });
     if (Written && std::fflush(stdout) == 0) return 0;
-    std::fprintf(stderr, "quenlith: cannot write the sweep to standard output\n");
+    std::fprintf(stderr, "quenlith: cannot write the %s to standard output\n", what);
     return 1;
   }
-  const std::string Failed = WriteOut(
-      *path, [&settings](const TextSink& sink) { return RunSweeps(settings, sink); }, nullptr, partWatch);
+  const std::string Failed = WriteOut(*path, fill, nullptr, partWatch);
   if (Failed.empty()) return 0;
   std::fprintf(stderr, "quenlith: cannot write %s: %s\n", Quote(*path, PATH_MAX).c_str(), Failed.c_str());
   return 1;
+}
+
+// The study's file read whole, or standard input for "-"; empty, with the reason, if it cannot be.
+std::optional<std::string> ReadAll(const std::string& path, std::string& why) {
+  const int In = path == "-" ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (In < 0) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string Text;
+  char Buffer[65536];
+  while (true) {
+    const ssize_t Read = read(In, Buffer, sizeof Buffer);
+    if (Read > 0) {
+      Text.append(Buffer, static_cast<std::size_t>(Read));
+    } else if (Read == 0) {
+      break;
+    } else if (errno != EINTR) {
+      why = std::strerror(errno);
+      if (In != 0) close(In);
+      return std::nullopt;
+    }
+  }
+  if (In != 0) close(In);
+  return Text;
+}
+
+int RunStudyRequest(const CommandLineRequest& request, PartWatch* partWatch) {
+  const std::string& Path = *request.Study;
+  const std::string Shown = Path == "-" ? "standard input" : ShownText(Path);
+  std::string Why;
+  const std::optional<std::string> Text = ReadAll(Path, Why);
+  if (!Text) {
+    std::fprintf(stderr, "quenlith: cannot read %s: %s\n", Path == "-" ? "standard input" : Quote(Path, PATH_MAX).c_str(),
+                 Why.c_str());
+    return 1;
+  }
+  const StudyInput Input = ReadStudy(*Text, Shown);
+  if (!Input.Refusal.empty()) {
+    std::fprintf(stderr, "quenlith: %s\n", Input.Refusal.c_str());
+    return 2;
+  }
+  const int Jobs = request.Jobs > 0 ? request.Jobs : UsableProcessors();
+  return WriteResult([&](const TextSink& sink) { return RunStudy(Input.Runs, *request.Run, Jobs, sink); },
+                     request.Path, partWatch, "study");
 }
 
 }  // namespace
@@ -312,25 +423,49 @@ CommandLineRequest ReadCommandLine(const std::vector<std::string>& given) {
   if (!p.Positional.empty()) return Refusal("unexpected argument " + Quote(p.Positional.front()));
   // Given twice, an option would silently take its last value: a script's slip. Flags may be.
   const std::vector<Option>& List = Options();
-  for (std::size_t o = OutputOption; o < List.size(); ++o)
-    if (p.Values[o].size() > 1) return Refusal("--" + List[o].Names.front() + " is given more than once; give it once");
+  for (std::size_t o = 0; o < List.size(); ++o)
+    if (!List[o].ValueName.empty() && p.Values[o].size() > 1)
+      return Refusal("--" + List[o].Names.front() + " is given more than once; give it once");
 
-  // The sweep's settings mean nothing to the window: given without --sweep they are refused.
-  if (!p.IsSet(SweepOption)) {
-    for (const std::string& Name : p.Given)
-      if (*OptionNamed(Name) >= OutputOption) return Refusal("--" + Name + " is a setting of --sweep");
-    return Request;
+  const bool Sweep = p.IsSet(SweepOption), Study = p.IsSet(StudyOption), Summary = p.IsSet(SummaryOption);
+  if (Sweep && Study) return Refusal("--sweep and --study are two kinds of run; give one");
+  // The settings of the sliders, for the window and a sweep alike; a range only for a summary's
+  // grid. Read in the order given, so that the first fault given is the one told.
+  for (const std::string& Name : p.Given) {
+    const std::size_t o = *OptionNamed(Name);
+    if (o < FirstSetting) {
+      // What only a sweep or a study takes means nothing to the window.
+      if (!Sweep && !Study && o >= SummaryOption) return Refusal("--" + Name + " is a setting of --sweep");
+      continue;
+    }
+    const std::size_t Setting = o - FirstSetting;
+    const SliderSetting& s = SliderSettings[Setting];
+    if (Study)
+      return Refusal("--" + Name + " is a column of the study's file, not an option with --study");
+    const std::string Value = ShownText(p.Value(o));
+    if (Value.find(':') != std::string::npos) {
+      if (!Sweep) return Refusal("--" + Name + " takes one value for the window, not a range: " + Quote(Value));
+      if (!Summary)
+        return Refusal("--" + Name + " takes a range FROM:TO:STEP only with --summary, not " + Quote(Value));
+      std::string Why;
+      const std::optional<SettingSpan> Span = SpanOf(Setting, Value, Why);
+      if (!Span) return Refusal(Why);
+      Request.Grid.push_back(*Span);
+      continue;
+    }
+    const std::optional<int> Position = PositionOf(s, Value);
+    if (!Position) return Refusal(SettingRefusal(s, Value));
+    Request.Positions[static_cast<std::size_t>(s.Control)] = *Position;
   }
+  if (!Sweep && !Study) return Request;
 
-  Request.What = CommandLineRequest::Kind::Sweep;
+  Request.What = Sweep ? CommandLineRequest::Kind::Sweep : CommandLineRequest::Kind::Study;
   SweepRunSettings& Run = Request.Run.emplace();
-  for (std::size_t i = 0; i < SliderSettings.size(); ++i) {
-    if (!p.IsSet(FirstSetting + i)) continue;
-    const std::string Value = ShownText(p.Value(FirstSetting + i));
-    const std::optional<int> Position = PositionOf(SliderSettings[i], Value);
-    if (!Position) return Refusal(SettingRefusal(SliderSettings[i], Value));
-    Run.Panel.SetPosition(SliderSettings[i].Control, *Position);
-  }
+  for (std::size_t s = 0; s < SliderCount; ++s) Run.Panel.SetPosition(static_cast<Slider>(s), Request.Positions[s]);
+  // The grid in --help's order, whatever the order given: the first setting varies slowest.
+  std::sort(Request.Grid.begin(), Request.Grid.end(),
+            [](const SettingSpan& a, const SettingSpan& b) { return a.Setting < b.Setting; });
+  Run.Summary = Summary || Study;
   const std::optional<int> ChartWidth = WholeNumberOf(p.Value(WidthOption), NarrowestChart, WidestChart);
   if (!ChartWidth)
     return Refusal("--width takes a whole number of pixels from " + std::to_string(NarrowestChart) + " to " +
@@ -347,6 +482,46 @@ CommandLineRequest ReadCommandLine(const std::vector<std::string>& given) {
     // An empty name would otherwise mean standard output, which leaving --output out says.
     if (Request.Path->empty()) return Refusal("--output takes the name of a file, not ''");
   }
+  if (p.IsSet(JobsOption)) {
+    if (!Run.Summary) return Refusal("--jobs is a setting of --study and of --sweep --summary");
+    const std::optional<int> Jobs = WholeNumberOf(p.Value(JobsOption), 1, MostJobs);
+    if (!Jobs)
+      return Refusal("--jobs takes a whole number from 1 to " + std::to_string(MostJobs) + ", not " +
+                     Quote(p.Value(JobsOption)));
+    Request.Jobs = *Jobs;
+  }
+  if (Study) {
+    if (p.IsSet(PictureOption)) return Refusal("--picture is a setting of --sweep, not of --study");
+    Request.Study = p.Value(StudyOption);
+    if (Request.Study->empty()) return Refusal("--study takes the name of a file, or '-', not ''");
+  }
+  if (!p.IsSet(PictureOption)) {
+    for (const std::size_t o : {HeightOption, ScaleOption})
+      if (p.IsSet(o)) return Refusal("--" + List[o].Names.front() + " is a setting of --picture");
+    return Request;
+  }
+  PictureSettings& Picture = Request.Picture.emplace();
+  Picture.Path = p.Value(PictureOption);
+  if (!PictureTypeOf(Picture.Path))
+    return Refusal("--picture takes the name of a .png, .svg or .pdf file, not " + Quote(Picture.Path));
+  if (!Request.Grid.empty()) return Refusal("--picture draws one run's sweep, not a range's");
+  const std::optional<int> Height = WholeNumberOf(p.Value(HeightOption), NarrowestChart, WidestChart);
+  if (!Height)
+    return Refusal("--height takes a whole number of pixels from " + std::to_string(NarrowestChart) + " to " +
+                   std::to_string(WidestChart) + ", not " + Quote(p.Value(HeightOption)));
+  Picture.Height = *Height;
+  // Nine decimals at most; the ratio's largest side is then an exact product of whole numbers.
+  constexpr int ScaleDecimals = 9;
+  constexpr std::int64_t ScaleUnit = 1000000000;
+  const std::optional<std::int64_t> Scale = ReadDecimal(p.Value(ScaleOption), ScaleDecimals);
+  if (!Scale || *Scale < ScaleUnit)
+    return Refusal("--scale takes a decimal number from 1 up, not " + Quote(p.Value(ScaleOption)));
+  const std::int64_t Side = std::max(Run.Width, Picture.Height);
+  if (*Scale > std::int64_t{LargestPictureSide} * ScaleUnit / Side)
+    return Refusal("--scale " + Quote(p.Value(ScaleOption)) + " makes the " + std::to_string(Run.Width) + " x " +
+                   std::to_string(Picture.Height) + " picture more than " + std::to_string(LargestPictureSide) +
+                   " device pixels on a side");
+  Picture.Scale = static_cast<double>(*Scale) / static_cast<double>(ScaleUnit);
   return Request;
 }
 
@@ -358,7 +533,7 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], CommandLineRequest&
       left = Request;
       return std::nullopt;
     case CommandLineRequest::Kind::Study:
-      return 2;
+      return RunStudyRequest(Request, partWatch);
     case CommandLineRequest::Kind::Help:
     case CommandLineRequest::Kind::Version:
       std::fputs(Request.Text.c_str(), stdout);
@@ -371,7 +546,14 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], CommandLineRequest&
         left = Request;
         return std::nullopt;
       }
-      return WriteSweeps(*Request.Run, Request.Path, partWatch);
+      if (!Request.Grid.empty()) {
+        const Grid Runs(Request.Run->Panel, Request.Grid);
+        const int Jobs = Request.Jobs > 0 ? Request.Jobs : UsableProcessors();
+        return WriteResult([&](const TextSink& sink) { return RunGrid(Runs, *Request.Run, Jobs, sink); },
+                           Request.Path, partWatch, "sweep");
+      }
+      return WriteResult([&](const TextSink& sink) { return RunSweeps(*Request.Run, sink); }, Request.Path, partWatch,
+                         "sweep");
   }
   return 2;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Study.h"
 #include "Sweep.h"
 #include "WriteOut.h"
 
@@ -38,7 +39,15 @@ struct CommandLineRequest {
   std::optional<std::string> Path;
   // Sweep with --picture: the module draws the last sweep's picture there.
   std::optional<PictureSettings> Picture;
-  // Window: the sliders it opens at, the layout's defaults where no setting was given.
+  // Study: the file its runs are read from, as given ("-": standard input).
+  std::optional<std::string> Study;
+  // Sweep with --summary: the settings given as ranges FROM:TO:STEP, in --help's order; every
+  // combination of them is a run.
+  std::vector<SettingSpan> Grid;
+  // Study and grid: how many runs at once; 0 for as many as the processors this process may use.
+  int Jobs = 0;
+  // Window: the sliders it opens at, the layout's defaults where no setting was given (the
+  // settings given are in Run's panel too, for a sweep).
   std::array<int, SliderCount> Positions = [] {
     std::array<int, SliderCount> p{};
     for (std::size_t s = 0; s < SliderCount; ++s) p[s] = LayoutOf(static_cast<Slider>(s)).Default;

@@ -7,6 +7,7 @@
 
 #include "Display.h"
 #include "Model.h"
+#include "Summary.h"
 
 namespace quenlith {
 
@@ -46,16 +47,27 @@ void MoveSlider(Simulation& simulation, Canvas& canvas, FixedControlPanel& panel
 
 bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::string_view)>& write,
                RecordedSweep* lastWhole) {
+  return write(settings.Summary ? SummaryHeader() : CsvHeader()) && RunSweepsAfterHeader(settings, write, lastWhole);
+}
+
+bool RunSweepsAfterHeader(const SweepRunSettings& settings, const std::function<bool(std::string_view)>& write,
+                          RecordedSweep* lastWhole) {
   // The height moves only what is drawn, never a number.
   BlankCanvas Canvas(settings.Width, NormalClientHeight);
   Simulation Run;
   Run.RunControl.SweepResetPending = true;
-  if (!write(CsvHeader())) return false;
+  std::string Line;
   for (int Sweep = 0; Sweep < settings.Sweeps; ++Sweep) {
     do {
       RunTick(Run, Canvas, settings.Panel);
     } while (Run.Display.TickCount != 0);
-    if (!WriteCsvRows(Run.Record.LastWhole().Rows, write)) return false;
+    if (settings.Summary) {
+      Line.clear();
+      AppendSummaryLine(Line, Run.Record.LastWhole());
+      if (!write(Line)) return false;
+    } else if (!WriteCsvRows(Run.Record.LastWhole().Rows, write)) {
+      return false;
+    }
   }
   if (lastWhole) *lastWhole = Run.Record.LastWhole();
   return true;

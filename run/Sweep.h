@@ -41,5 +41,8 @@ struct SweepRunSettings {
 // does. With `lastWhole`, the record of the last sweep is left there, for its picture.
 bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::string_view)>& write,
                RecordedSweep* lastWhole = nullptr);
+// The same without the header: what one run of a study or a grid adds to its output.
+bool RunSweepsAfterHeader(const SweepRunSettings& settings, const std::function<bool(std::string_view)>& write,
+                          RecordedSweep* lastWhole = nullptr);
 
 }  // namespace quenlith

@@ -39,19 +39,6 @@ void Append(std::string& out, Number value) {
   out.append(Text.data(), static_cast<std::size_t>(End - Text.data()));
 }
 
-// The time as the exact decimal it is, 0.009 and not 3 times the double nearest 0.003: also
-// the shortest text of the double nearest it, written without a floating-point conversion.
-void AppendSeconds(std::string& out, long long milliseconds) {
-  Append(out, milliseconds / 1000);
-  if (const long long Part = milliseconds % 1000; Part != 0) {
-    char Digits[4] = {'.', static_cast<char>('0' + Part / 100), static_cast<char>('0' + Part / 10 % 10),
-                      static_cast<char>('0' + Part % 10)};
-    std::size_t Length = 4;
-    while (Digits[Length - 1] == '0') --Length;
-    out.append(Digits, Length);
-  }
-}
-
 }  // namespace
 
 void SweepRecord::BeginSweep(const ControlPanel& panel, Ending previous, const DisplayState& before, int chartWidth) {
@@ -142,6 +129,19 @@ SweepRows SweepRecord::Taken() const {
   const std::size_t Used = (Count + RowsPerBlock - 1) / RowsPerBlock;
   Rows.Blocks.assign(Blocks.begin(), Blocks.begin() + static_cast<std::ptrdiff_t>(Used));
   return Rows;
+}
+
+void AppendNumber(std::string& out, double value) { Append(out, value); }
+
+void AppendSeconds(std::string& out, long long milliseconds) {
+  Append(out, milliseconds / 1000);
+  if (const long long Part = milliseconds % 1000; Part != 0) {
+    char Digits[4] = {'.', static_cast<char>('0' + Part / 100), static_cast<char>('0' + Part / 10 % 10),
+                      static_cast<char>('0' + Part % 10)};
+    std::size_t Length = 4;
+    while (Digits[Length - 1] == '0') --Length;
+    out.append(Digits, Length);
+  }
 }
 
 std::string CsvHeader() {
