@@ -75,6 +75,9 @@ extern "C" __attribute__((visibility("default"))) int quenlith_write_picture(
                  quenlith::Quoted(quenlith::ShownText(path), PATH_MAX).c_str(), why.c_str());
     return 1;
   };
+  // Fontconfig reads its configuration and Qt lists every font beside the sweeps, which need
+  // neither.
+  std::optional<quenlith::FontWarmUp> Fonts(std::in_place, quenlith::WindowFont());
   if (request.Path) {
     const std::string Why = quenlith::WriteOut(
         *request.Path, [&](const quenlith::TextSink& sink) { return quenlith::RunSweeps(Settings, sink, &Last); },
@@ -87,6 +90,7 @@ extern "C" __attribute__((visibility("default"))) int quenlith_write_picture(
     quenlith::RunSweeps(
         Quiet, [](std::string_view) { return true; }, &Last);
   }
+  Fonts.reset();
   const std::optional<QByteArray> Bytes = PictureBytes(Last, Picture, Settings.Width);
   if (!Bytes) return Failed(Picture.Path, "the picture could not be made");
   const std::string Why = quenlith::WriteOut(
