@@ -1,5 +1,6 @@
 // `quenlith --sweep` as a script runs it: the whole process for one default sweep, from the
-// spawn to its exit with the CSV written (to a file, and to a pipe read to its end), beside
+// spawn to its exit with the CSV written (to a file, and to a pipe read to its end) or its
+// picture drawn with no display and written as a PNG, beside
 // the parts of it that run in process (the sweep itself, and the sweep with its CSV text), and
 // beside its floors: the same sweep written by a program with no command line and no Qt, and
 // `--version` beside a C++ program that links only the C++ library and prints a line.
@@ -88,6 +89,16 @@ void BM_SweepFloorToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SweepFloorToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
 
+// The same sweep's picture, 1280 x 900, drawn with no display and written as a PNG file.
+const std::string Picture = Output.substr(0, Output.size() - 3) + "png";
+void BM_PictureCommandToFile(benchmark::State& state) {
+  for (auto _ : state)
+    if (!RunToEnd({"--sweep", "--picture", Picture, "--height", "900"}, false, nullptr))
+      state.SkipWithError("the program failed");
+  std::remove(Picture.c_str());
+}
+BENCHMARK(BM_PictureCommandToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+
 void BM_SweepCommandToPipe(benchmark::State& state) {
   std::size_t Bytes = 0;
   for (auto _ : state)
@@ -160,6 +171,8 @@ int main(int argc, char** argv) {
   Ratio("BM_VersionCommand", "BM_VersionFloor", "  --version / a C++ program linking only libstdc++", "<= 1.5 x");
   Ratio("BM_SweepCommandToFile", "BM_SweepFloorToFile",
         "  --sweep --output FILE / the same sweep by a program without Qt", "<= 1.2 x");
+  Ratio("BM_PictureCommandToFile", "BM_SweepCommandToFile",
+        "  --sweep --picture FILE.png --height 900 / --sweep --output FILE", "<= 2 x");
   figures.Print("sweep_command_bench");
   return reporter.Failed.empty() && !figures.Empty() ? 0 : 1;
 }
