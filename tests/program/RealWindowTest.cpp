@@ -87,9 +87,18 @@ class RealWindow : public ::testing::Test {
   static constexpr int ScreenH = 768;
 
   void SetUp() override {
-    const std::string Failed = X.Start(ScreenW, ScreenH);
+    const std::string Failed = X.Start(ScreenW * Scale(), ScreenH * Scale());
     ASSERT_TRUE(Failed.empty()) << Failed;
-    StartProgram(X.Environment);
+    StartProgram(Environment());
+  }
+
+  // Device pixels to one logical pixel: the screen is that many times the usual size, so that
+  // the window's logical size stays the usual one.
+  virtual int Scale() const { return 1; }
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment Environment = X.Environment;
+    if (Scale() != 1) Environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(Scale()));
+    return Environment;
   }
 
   void StartProgram(const QProcessEnvironment& environment, const QStringList& arguments = {}) {
@@ -114,10 +123,10 @@ class RealWindow : public ::testing::Test {
   void StartInOwnHome(const QStringList& arguments = {}) {
     Stop(Program->Program);
     ASSERT_TRUE(Home.isValid());
-    QProcessEnvironment Environment = X.Environment;
-    Environment.insert(QStringLiteral("HOME"), Home.path());
-    Environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
-    StartProgram(Environment, arguments);
+    QProcessEnvironment Own = Environment();
+    Own.insert(QStringLiteral("HOME"), Home.path());
+    Own.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    StartProgram(Own, arguments);
   }
 
   // `keys` pressed as the operator presses them until a dialog titled `title` shows, and `name`
@@ -284,19 +293,31 @@ TEST_F(RealWindow, CtrlSAndCtrlEKeepThePictureAndTheSweepThroughTheirDialogs) {
             (QStringList{QStringLiteral("picture.png"), QStringLiteral("sweep.csv")}));
 }
 
+class RealWindowScaled : public RealWindow, public ::testing::WithParamInterface<int> {
+ protected:
+  int Scale() const override { return GetParam(); }
+};
+
 // The last whole sweep saved from the window is, pixel for pixel, the picture the command line
-// draws of the same sweep with no display; the window opened at the command line's setting.
-TEST_F(RealWindow, TheLastSweepSavedIsThePictureTheCommandLineDrawsWithoutADisplay) {
+// draws of the same sweep with no display, at the window's size and scale; the window opened at
+// the command line's setting.
+TEST_P(RealWindowScaled, TheLastSweepSavedIsThePictureTheCommandLineDrawsWithoutADisplay) {
   StartInOwnHome({QStringLiteral("--pos-gain"), QStringLiteral("0.300")});
   const ProgramRun& P = *Program;
   bool Drawn = false;
-  P.FirstFrame(&Drawn);
+  // The frame in logical pixels: one device pixel of each block.
+  P.ScreenshotWhen(
+      [&](const QImage& s) {
+        return FrameDrawn(s.scaled(s.size() / Scale(), Qt::IgnoreAspectRatio, Qt::FastTransformation), P.W / Scale(),
+                          P.H / Scale());
+      },
+      10000, &Drawn);
   ASSERT_TRUE(Drawn) << "no frame within 10 s";
   // In fast time until a sweep has ended: only then is there a last whole sweep to save.
-  ASSERT_TRUE(P.ClickButton());
+  ASSERT_TRUE(P.ClickButton(Scale()));
   ASSERT_FALSE(Keep("ctrl+shift+s", "^Save last sweep", "first.png").isEmpty());
   // Back in real time, the next sweep takes most of a minute: the last whole one stays.
-  ASSERT_TRUE(P.ClickButton());
+  ASSERT_TRUE(P.ClickButton(Scale()));
   const auto SweepOf = [](const QString& csv) {
     QFile File(csv);
     if (!File.open(QIODevice::ReadOnly)) return 0;
@@ -315,7 +336,9 @@ TEST_F(RealWindow, TheLastSweepSavedIsThePictureTheCommandLineDrawsWithoutADispl
   }
   ASSERT_GT(Sweep, 0) << "no sweep held still for the two exports";
   const QImage Saved(Picture, "png");
+  // The server's geometry is in device pixels; the command takes logical ones and the scale.
   ASSERT_EQ(Saved.size(), QSize(P.W, P.H));
+  const int W = P.W / Scale(), H = P.H / Scale();
 
   const QString Drawn2 = Home.filePath(QStringLiteral("command.png"));
   QProcess Command;
@@ -326,8 +349,9 @@ TEST_F(RealWindow, TheLastSweepSavedIsThePictureTheCommandLineDrawsWithoutADispl
   Command.setProcessEnvironment(Headless);
   Command.start(QStringLiteral(QUENLITH_PROGRAM),
                 {QStringLiteral("--sweep"), QStringLiteral("--sweeps"), QString::number(Sweep),
-                 QStringLiteral("--width"), QString::number(P.W), QStringLiteral("--height"), QString::number(P.H),
-                 QStringLiteral("--picture"), Drawn2, QStringLiteral("--pos-gain"), QStringLiteral("0.300")});
+                 QStringLiteral("--width"), QString::number(W), QStringLiteral("--height"), QString::number(H),
+                 QStringLiteral("--scale"), QString::number(Scale()), QStringLiteral("--picture"), Drawn2,
+                 QStringLiteral("--pos-gain"), QStringLiteral("0.300")});
   ASSERT_TRUE(Command.waitForFinished(60000));
   ASSERT_EQ(Command.exitCode(), 0) << Command.readAllStandardError().toStdString();
   EXPECT_TRUE(Command.readAllStandardOutput().isEmpty()) << "standard output stays empty with --picture";
@@ -340,6 +364,8 @@ TEST_F(RealWindow, TheLastSweepSavedIsThePictureTheCommandLineDrawsWithoutADispl
   }
   EXPECT_TRUE(A == B) << "sweep " << Sweep << ": the pictures differ (both kept in " QUENLITH_ARTIFACT_DIR ")";
 }
+
+INSTANTIATE_TEST_SUITE_P(AtScale, RealWindowScaled, ::testing::Values(1, 2));
 
 TEST_F(RealWindow, AtScaleFactorTwoThePictureAndTheFocusAreAtDeviceResolution) {
   Program.reset();  // this test's program runs on a screen of its own

@@ -137,11 +137,13 @@ class ProgramRun {
     return quenlith::testing::ScreenshotWhen([this] { return Screenshot(); }, seen, timeoutMs, held);
   }
 
-  // A click in the middle of the mode button, as the operator's; whether it was made.
-  bool ClickButton() const {
+  // A click in the middle of the mode button, as the operator's, on a window at `scale` device
+  // pixels to one; whether it was made.
+  bool ClickButton(int scale = 1) const {
     const quenlith::ControlLayout& Button = *std::find_if(
         quenlith::WindowControls.begin(), quenlith::WindowControls.end(), [](const auto& c) { return !c.IsSlider; });
-    return Server.Click(WindowId, Rect(), Button.Left + Button.Width / 2, Button.Top + Button.Height / 2);
+    return Server.Click(WindowId, Rect(), scale * (Button.Left + Button.Width / 2),
+                        scale * (Button.Top + Button.Height / 2));
   }
 
   // Screenshots until the frame below is drawn, at most 10 s; the last screenshot.
