@@ -494,16 +494,27 @@ BENCHMARK(BM_RealTime)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1)
 // press (the longest gap, the ticks short of the pace), the main thread's time inside each
 // action up to its dialog (what the press costs the ticks, the copy of the picture or the rows
 // included), and the dialog's own showing.
-void BM_RealTimeKeeping(benchmark::State& state) {
+// `lastSweep`: the same three for the last whole sweep, whose picture is drawn again beside
+// the ticks rather than copied between two of them.
+void KeepingInRealTime(benchmark::State& state, bool lastSweep) {
   FreshWindow fresh;
   TFQuenlith& window = fresh.Window;
   PaintCounter paints(window);
   Driver driver(window, paints);
   if (!ShowAndTick(window, driver, state)) return;
+  Keeping& keep = window.Keep();
+  if (lastSweep) {
+    // Sweeps ended in fast time, then real time again.
+    window.Button1Click();
+    if (!driver.Until([&] { return keep.SaveLastPicture()->isEnabled(); }, 10s)) {
+      state.SkipWithError("no sweep ended");
+      return;
+    }
+    window.Button1Click();
+  }
   // A sweep well on: the export has some thousands of rows to take.
   driver.For(3000ms);
   QTemporaryDir files;
-  Keeping& keep = window.Keep();
   int finished = 0, failed = 0;
   std::vector<double> pressMs, takeMs, dialogMs;
   keep.Finished = [&](const QString&, const QString& failure) {
@@ -512,7 +523,9 @@ void BM_RealTimeKeeping(benchmark::State& state) {
     ++finished;
     if (!failure.isEmpty()) ++failed;
   };
-  QAction* const actions[] = {keep.CopyPicture(), keep.SavePicture(), keep.ExportSweepData()};
+  QAction* const actions[] = {lastSweep ? keep.CopyLastPicture() : keep.CopyPicture(),
+                              lastSweep ? keep.SaveLastPicture() : keep.SavePicture(),
+                              lastSweep ? keep.ExportLastSweepData() : keep.ExportSweepData()};
   for (auto _ : state) {
     driver.RecordFromNow();
     const long ticksBefore = driver.Ticks();
@@ -526,7 +539,7 @@ void BM_RealTimeKeeping(benchmark::State& state) {
       action->trigger();
       const Clock::time_point triggered = Clock::now();
       pressMs.push_back(1e3 * Seconds(triggered - before));
-      if (action != keep.CopyPicture()) {
+      if (action != actions[0]) {
         // The dialog's showing comes after the press returns (the first time, after its picture
         // buffer is made): timed to its first exposure.
         QElapsedTimer shown;
@@ -573,7 +586,10 @@ void BM_RealTimeKeeping(benchmark::State& state) {
   }
   keep.Finished = nullptr;
 }
+void BM_RealTimeKeeping(benchmark::State& state) { KeepingInRealTime(state, false); }
 BENCHMARK(BM_RealTimeKeeping)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+void BM_RealTimeKeepingLastSweep(benchmark::State& state) { KeepingInRealTime(state, true); }
+BENCHMARK(BM_RealTimeKeepingLastSweep)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 // Counts one type of event a widget receives.
 class EventCounter : public QObject {

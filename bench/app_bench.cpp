@@ -168,9 +168,13 @@ int main(int argc, char** argv) {
                   Format("%.2f %%", c("server_cpu_pct")), "-");
   }
 
-  // 8: keeping a result in real time.
-  if (const auto* keeping = reporter.Find("BM_RealTimeKeeping")) {
-    const auto c = [&](const char* name) { return KeepingReporter::Counter(*keeping, name); };
+  // 8: keeping a result in real time, of the sweep in progress and of the last whole sweep.
+  for (const auto& [name, what] : {std::pair{"BM_RealTimeKeeping", "the sweep in progress"},
+                                   std::pair{"BM_RealTimeKeepingLastSweep", "the last whole sweep"}}) {
+    const auto* keeping = reporter.Find(name);
+    if (!keeping) continue;
+    const auto c = [&](const char* counter) { return KeepingReporter::Counter(*keeping, counter); };
+    figures.Note(Format("keeping %s: copy, save and export pressed by turns", what));
     figures.Add(tag("8 keeping in real time [%s]: longest gap between tick starts"),
                 Format("%.1f us over %.0f presses (%.0f failed)", c("gap_max_us"), c("presses"), c("failed")),
                 "<= 2 x 2941.2 us");
@@ -178,7 +182,7 @@ int main(int argc, char** argv) {
                 Format("%.1f (%.2f ticks per s; %.0f gaps > period + 1 ms)", c("ticks_short"), c("ticks_per_s"),
                        c("gaps_over_period_plus_1ms")),
                 "<= 1 a press");
-    figures.Add(tag("8 keeping in real time [%s]: the copy of the picture or the rows, main thread: median / max"),
+    figures.Add(tag("8 keeping in real time [%s]: what is taken between two ticks: median / max"),
                 Format("%.2f / %.2f ms", c("take_median_ms"), c("take_max_ms")), "<= 2.94 ms");
     figures.Add("  the press up to its dialog, main thread: median / max",
                 Format("%.2f / %.2f ms", c("press_median_ms"), c("press_max_ms")), "-");

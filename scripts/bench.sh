@@ -183,7 +183,7 @@ expect_tests app_bench "$filter_real_time" BM_RealTime
 expect_tests app_bench "$filter_busy" BM_RealTimeBusyGui
 expect_tests app_bench "$filter_window" BM_TightLoop BM_FloorPlottedTick BM_FloorOffTick BM_FloorSweepReset \
   BM_FloorPlottedOnly BM_FastTimeWindow
-expect_tests app_bench "$filter_keeping" BM_RealTimeKeeping
+expect_tests app_bench "$filter_keeping" BM_RealTimeKeeping BM_RealTimeKeepingLastSweep
 expect_tests app_bench "$filter_memory" BM_Memory60Sweeps
 expect_tests app_bench "$filter_replay" BM_ReplaySweep BM_ReplayLiveSweep BM_RealTimeReplay
 

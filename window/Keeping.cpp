@@ -27,6 +27,7 @@
 #include <string>
 #include <utility>
 
+#include "Platform.h"
 #include "Run.h"
 #include "VectorPicture.h"
 
@@ -39,6 +40,8 @@ namespace {
 template <class Work, class Then>
 void Beside(QObject* owner, Work work, Then then) {
   QThreadPool::globalInstance()->start([Owner = QPointer<QObject>(owner), work, then] {
+    // Beside the ticks, never ahead of them: a drawing, an encoding or a file's text can wait.
+    Sleeper::WorkInTheBackground();
     auto Result = work();
     // Moved, so that what the work made has no second reference left on this thread.
     QMetaObject::invokeMethod(QCoreApplication::instance(), [Owner, then, Result = std::move(Result)]() mutable {
