@@ -49,8 +49,6 @@ class CanvasPainter {
 
   // What those operations cover, without painting. The pixels a fill sets, within the area.
   QRect FillRect(int left, int top, int right, int bottom) const;
-  // Every pixel a line from the pen's position to (x, y) may set, whatever renders it.
-  QRect LineReach(int x, int y) const;
   // The opaque background of a text: its advance wide, the font's height tall.
   static QRect TextCell(const QFontMetrics& metrics, int x, int y, const QString& text);
 
@@ -59,6 +57,8 @@ class CanvasPainter {
 
  private:
   void ApplyPen(QPainter& painter, const QPen& pen);
+  // Every pixel a line from the pen's position to (x, y) may set, with room to spare.
+  QRect LineReach(int x, int y) const;
 
   QSize Area;
   QColor PenColour{Qt::black};
