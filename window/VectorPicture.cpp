@@ -352,8 +352,9 @@ EncodedPicture EncodeVectorPicture(const RecordedSweep& sweep, QSize size, const
     Pdf.setCreator(QStringLiteral("Quenlith"));
     // One point to a pixel, on a page the picture's size.
     Pdf.setResolution(72);
-    Pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                  QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    if (!Pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point)))
+      return {{}, NotEncoded};
     Paint(Pdf);
   }
   Buffer.close();

@@ -1,6 +1,7 @@
 #pragma once
 // A sweep's picture as a vector file, SVG or PDF, drawn from its record at any size: lines as
-// lines, text as text, and the same picture as the raster one of that size.
+// lines, text as text, and the same picture as the raster one of that size. Any thread may make
+// one; the fonts need a QGuiApplication (the offscreen platform will do).
 #include <QByteArray>
 #include <QFont>
 #include <QPainter>

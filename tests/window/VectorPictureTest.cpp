@@ -19,6 +19,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Colours.h"
@@ -26,6 +27,7 @@
 #include "Quenlith.h"
 #include "RecordingCanvas.h"
 #include "Run.h"
+#include "WholeSweep.h"
 #include "Window.h"
 
 namespace quenlith::testing {
@@ -40,18 +42,12 @@ struct Move {
   int Position;
 };
 
-// The default sweep run whole over a client of `size` without drawing, as the window records it.
 RecordedSweep WholeSweep(QSize size, std::optional<Move> move = std::nullopt) {
-  BlankCanvas Canvas(size.width(), size.height());
-  FixedControlPanel Panel;
-  Simulation Run;
-  Run.RunControl.SweepResetPending = true;
-  int Ticks = 0;
-  do {
-    RunTick(Run, Canvas, Panel);
-    if (move && ++Ticks == move->AfterTicks) MoveSlider(Run, Canvas, Panel, move->Control, move->Position);
-  } while (Run.Display.TickCount != 0);
-  return Run.Record.LastWhole();
+  return testing::WholeSweep(size.width(), size.height(),
+                             [move](Simulation& run, Canvas& canvas, FixedControlPanel& panel, int ticks) {
+                               if (move && ticks == move->AfterTicks)
+                                 MoveSlider(run, canvas, panel, move->Control, move->Position);
+                             });
 }
 
 // The window's own picture of the sweep: the raster canvas's replay at `size`.
@@ -498,6 +494,30 @@ TEST(VectorPicture, WrittenToAFileOrAPipeAndNotAtAllWhenItCannotBe) {
   EXPECT_NE(WriteVectorPicture(Sweep, Size, WindowFont(), '.', PictureType::Svg,
                                Folder.filePath(QStringLiteral("no-folder/sweep.svg"))),
             QString());
+}
+
+// Saving runs beside the ticks and the window: pictures made on other threads at once are each
+// whole and the same as one made alone.
+TEST(VectorPicture, PicturesMadeOnThreadsAtOnceAreEachTheSame) {
+  const QSize Size(640, 480);
+  const RecordedSweep Sweep = WholeSweep(Size);
+  const QByteArray Alone = EncodeVectorPicture(Sweep, Size, WindowFont(), '.', PictureType::Svg).Bytes;
+  ASSERT_FALSE(Alone.isEmpty());
+  std::vector<EncodedPicture> Made(4);
+  std::vector<std::thread> Threads;
+  for (std::size_t i = 0; i < Made.size(); ++i)
+    Threads.emplace_back([&, i] {
+      Made[i] = EncodeVectorPicture(Sweep, Size, WindowFont(), '.', i % 2 ? PictureType::Pdf : PictureType::Svg);
+    });
+  for (std::thread& T : Threads) T.join();
+  for (std::size_t i = 0; i < Made.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Made[i].Failure, QString());
+    if (i % 2)
+      EXPECT_TRUE(Made[i].Bytes.startsWith("%PDF-") && Made[i].Bytes.trimmed().endsWith("%%EOF"));
+    else
+      EXPECT_EQ(Made[i].Bytes, Alone);
+  }
 }
 
 }  // namespace
