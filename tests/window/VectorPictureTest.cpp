@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -390,29 +389,29 @@ TEST(VectorPicture, TheComparisonCatchesAWrongPicture) {
   const std::vector<CanvasOp> Ops = Operations(Sweep, Size, '.');
   const QByteArray Right = EncodeVectorPicture(Sweep, Size, WindowFont(), '.', PictureType::Svg).Bytes;
   ASSERT_FALSE(Right.isEmpty());
+  // Each change: the first match of a pattern, its one group replaced.
   struct Case {
     const char* Name;
-    const char* From;
-    const char* To;
+    const char* Pattern;
+    const char* Replacement;
   };
   // The target marker runs up from 40 to 70 pixels above the middle row, the zero line from 0 to
   // W - 1 on row H - 140; the background fill is the first grey one.
   const Case Cases[] = {
-      {"a line one pixel short", ",260 581,230 \"", ",260 581,231 \""},
-      {"a line one pixel lower", "points=\"0,460 799,460 \"", "points=\"0,461 799,461 \""},
-      {"a fill one pixel to the right", "<rect x=\"0\" y=\"0\" width=\"799\"", "<rect x=\"1\" y=\"0\" width=\"799\""},
-      {"a text left out", ">DECELERATION</text>", "></text>"},
-      {"a text in another colour", "fill=\"#b46496\" fill-opacity=\"1\" stroke=\"none\" xml:space",
-       "fill=\"#000000\" fill-opacity=\"1\" stroke=\"none\" xml:space"},
-      {"a trace in another colour", "stroke=\"#008000\"", "stroke=\"#ff0000\""},
+      {"a line one pixel short", R"re(points="\d+,260 \d+,(230) ")re", "231"},
+      {"a line one pixel lower", R"re(points="(0,460 799,460) ")re", "0,461 799,461"},
+      {"a fill one pixel to the right", R"re(<rect[^>]*\bx="(0)"[^>]*\bwidth="799")re", "1"},
+      {"a text left out", R"re(<text[^>]*>(DECELERATION)</text>)re", ""},
+      {"a text in another colour", R"re(<text[^>]*\bfill="(#b46496)")re", "#000000"},
+      {"a trace in another colour", R"re(stroke="(#008000)")re", "#ff0000"},
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.Name);
-    QByteArray Wrong = Right;
-    const qsizetype At = Wrong.indexOf(c.From);
-    ASSERT_GE(At, 0) << "not in the SVG: " << c.From;
-    Wrong.replace(At, qsizetype(std::strlen(c.From)), c.To);
-    const Agreement A = Compare(Raster, SvgRendered(Wrong, Size), Ops);
+    QString Wrong = QString::fromUtf8(Right);
+    const QRegularExpressionMatch Found = QRegularExpression(QString::fromUtf8(c.Pattern)).match(Wrong);
+    ASSERT_TRUE(Found.hasMatch()) << "not in the SVG: " << c.Pattern;
+    Wrong.replace(Found.capturedStart(1), Found.capturedLength(1), QString::fromUtf8(c.Replacement));
+    const Agreement A = Compare(Raster, SvgRendered(Wrong.toUtf8(), Size), Ops);
     EXPECT_GT(A.Elsewhere + A.ForeignBlend + A.SegmentMissing + static_cast<int>(A.Texts.size()), 0);
   }
 }
