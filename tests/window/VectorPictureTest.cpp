@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -91,14 +90,13 @@ std::string Differences(const QImage& expected, const QImage& actual) {
   return std::to_string(Count) + " pixels differ:" + Shown;
 }
 
-// The SVG drawn by Qt's renderer onto a black image of `size`, aliased as the raster canvas draws.
+// The SVG drawn by Qt's renderer onto a black image of `size`; it antialiases, whatever the
+// painter's hints.
 QImage SvgRendered(const QByteArray& svg, QSize size) {
   QSvgRenderer Renderer(svg);
   QImage Image = Black(size);
   if (!Renderer.isValid()) return QImage();
   QPainter Painter(&Image);
-  Painter.setRenderHint(QPainter::Antialiasing, false);
-  Painter.setRenderHint(QPainter::TextAntialiasing, false);
   Renderer.render(&Painter, QRectF(QPointF(0, 0), QSizeF(size)));
   return Image;
 }
@@ -126,7 +124,7 @@ ToolRun Poppler(const QString& tool, const QStringList& args) {
   return Run;
 }
 
-// The PDF drawn by poppler at one pixel to a point, without antialiasing.
+// The PDF drawn by poppler at one pixel to a point, antialiased as a viewer draws it.
 QImage PdfRendered(const QByteArray& pdf, const QTemporaryDir& folder) {
   const QString Path = folder.filePath(QStringLiteral("picture.pdf"));
   QFile File(Path);
@@ -150,7 +148,9 @@ int Distance(QRgb a, QRgb b) {
 // are whole, but a sloping line's edge pixels are blends, and text is the renderer's own (its
 // rasteriser, and for an SVG its own layout). So the picture is taken in three zones:
 // - around each text (its cell and font bounds, an eighth of its width more on each side for an
-//   SVG's own layout): the ink there is about as much, over about the same box, near its colour;
+//   SVG's own layout): the ink there is about as much, over about the same box, near its colour,
+//   and at least half as much of it is the text's background colour (a small text's antialiased
+//   strokes take a third of its box);
 // - around each sloping segment (its pixels and one more on each side): every rendered pixel is
 //   a blend of the colours about it in the raster picture (each channel within their range, give
 //   or take Blend: where two strokes cross, the exact shapes leave slivers the raster's pixel
@@ -183,17 +183,20 @@ QRect TextBox(const CanvasOp& op) {
 }
 
 // The ink of a text in `image`: the pixels of its box at least half way from its background to
-// its ink colour, their bounds, and how close the closest comes to the ink colour.
+// its ink colour, their bounds, and how close the closest comes to the ink colour; and the
+// pixels of its background colour, give or take Slight.
 struct Ink {
   int Pixels = 0;
   QRect Bounds;
   int Closest = 255;
+  int Background = 0;
 };
 Ink InkIn(const QImage& image, const QRect& box, QRgb background, QRgb ink) {
   Ink Found;
   for (int y = box.top(); y <= box.bottom(); ++y)
     for (int x = box.left(); x <= box.right(); ++x) {
       const QRgb P = image.pixel(x, y);
+      if (Distance(P, background) <= Slight) ++Found.Background;
       if (Distance(P, ink) * 2 > Distance(background, ink)) continue;
       ++Found.Pixels;
       Found.Bounds |= QRect(x, y, 1, 1);
@@ -259,7 +262,10 @@ Agreement Compare(const QImage& raster, const QImage& rendered, const std::vecto
     const Ink Expected = InkIn(raster, Box, Rgb(Op.Brush), Rgb(Op.Font));
     const Ink Got = InkIn(rendered, Box, Rgb(Op.Brush), Rgb(Op.Font));
     std::string Wrong;
-    if (Got.Pixels * 3 < Expected.Pixels * 2 || Got.Pixels * 2 > Expected.Pixels * 3) {
+    if (Got.Background * 2 < Expected.Background) {
+      Wrong = std::to_string(Got.Background) + " pixels of its background, not about " +
+              std::to_string(Expected.Background);
+    } else if (Got.Pixels * 3 < Expected.Pixels * 2 || Got.Pixels * 2 > Expected.Pixels * 3) {
       Wrong = std::to_string(Got.Pixels) + " pixels of ink, not about " + std::to_string(Expected.Pixels);
     } else if (Expected.Pixels > 0) {
       const int Off = std::max({std::abs(Got.Bounds.left() - Expected.Bounds.left()),
@@ -403,6 +409,7 @@ TEST(VectorPicture, TheComparisonCatchesAWrongPicture) {
       {"a fill one pixel to the right", R"re(<rect[^>]*\bx="(0)"[^>]*\bwidth="799")re", "1"},
       {"a text left out", R"re(<text[^>]*>(DECELERATION)</text>)re", ""},
       {"a text in another colour", R"re(<text[^>]*\bfill="(#b46496)")re", "#000000"},
+      {"a text on another background", R"re(<g fill="(#ffffff)"[^>]*>\s*<rect)re", "#dcdcdc"},
       {"a trace in another colour", R"re(stroke="(#008000)")re", "#ff0000"},
   };
   for (const Case& c : Cases) {
