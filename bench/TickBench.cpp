@@ -19,6 +19,7 @@
 #include "Replay.h"
 #include "Sweep.h"
 #include "TickMix.h"
+#include "WholeSweep.h"
 
 namespace quenlith::bench {
 namespace {
@@ -121,19 +122,6 @@ void ReplaySizes(benchmark::internal::Benchmark* b) {
   b->Args({1280, 1000, 1})->Args({3840, 2160, 1})->Args({1920, 1080, 2});
 }
 
-// The default sweep at the window's defaults, run whole over a client of `size` without
-// drawing: its record as the window's would hold it had it run at that size.
-RecordedSweep WholeSweep(QSize size) {
-  BlankCanvas canvas(size.width(), size.height());
-  const FixedControlPanel panel;
-  Simulation run;
-  run.RunControl.SweepResetPending = true;
-  do {
-    RunTick(run, canvas, panel);
-  } while (run.Display.TickCount != 0);
-  return run.Record.LastWhole();
-}
-
 // The window's lettering at that ratio, its glyphs built, as the tick thread hands it on.
 RasterCanvas::Lettering WindowLettering(qreal ratio) {
   RasterCanvas canvas(QSize(64, 64), WindowFont(), ratio);
@@ -150,7 +138,8 @@ void BM_ReplaySweep(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const QSize size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const qreal ratio = static_cast<qreal>(state.range(2));
-  const RecordedSweep sweep = WholeSweep(size);
+  // Its record as the window's would hold it had it run at that size.
+  const RecordedSweep sweep = testing::WholeSweep(size.width(), size.height());
   const RasterCanvas::Lettering letters = WindowLettering(ratio);
   double makeMs = 0, rowsMs = 0, copyMs = 0;
   bool whole = true;

@@ -19,8 +19,6 @@ namespace {
 using testing::CanvasOp;
 using testing::OpKind;
 
-QColor ToQColor(Colour c) { return QColor(c.Red, c.Green, c.Blue); }
-
 void Count(const CanvasOp& op, CallCounts& counts) {
   switch (op.Kind) {
     case OpKind::Fill: {
@@ -48,8 +46,8 @@ void Count(const CanvasOp& op, CallCounts& counts) {
 
 void Scale(CallCounts& counts, double ticks) {
   if (ticks <= 0) return;
-  for (double* value : {&counts.Fill, &counts.EmptyFill, &counts.LineTo, &counts.MoveTo, &counts.TextAt,
-                        &counts.StateChanges})
+  for (double* value :
+       {&counts.Fill, &counts.EmptyFill, &counts.LineTo, &counts.MoveTo, &counts.TextAt, &counts.StateChanges})
     *value /= ticks;
   for (double& value : counts.LinesByWidth) value /= ticks;
 }
@@ -68,8 +66,8 @@ RasterOps ToRaster(std::vector<CanvasOp>::const_iterator first, std::vector<Canv
         const FillPixels area = FillArea(op->X, op->Y, op->Right, op->Bottom);
         if (area.Columns.Empty() || area.Rows.Empty()) continue;
         raster.What = RasterOp::Kind::FillRect;
-        raster.Area = QRect(QPoint(area.Columns.First, area.Rows.First), QPoint(area.Columns.Last, area.Rows.Last)) &
-                      image;
+        raster.Area =
+            QRect(QPoint(area.Columns.First, area.Rows.First), QPoint(area.Columns.Last, area.Rows.Last)) & image;
         if (raster.Area.isEmpty()) continue;
         raster.Colour = ToQColor(op->Brush);
         break;

@@ -1,7 +1,7 @@
 // The program's own costs, in process: the tick without the window and the floor under its
 // drawing (TickBench.cpp); the window in fast time, in real time and over a long fast-time run
-// (WindowBench.cpp). Offscreen unless QT_QPA_PLATFORM says otherwise (xcb, wayland). Ends with
-// the figures, ratios of runs made in this one process included.
+// (WindowBench.cpp); a sweep's picture as PNG, SVG and PDF (PictureBench.cpp). Offscreen unless QT_QPA_PLATFORM says
+// otherwise (xcb, wayland). Ends with the figures, ratios of runs made in this one process included.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "Figures.h"
 #include "KeepingReporter.h"
@@ -263,6 +264,30 @@ int main(int argc, char** argv) {
     figures.Add("  ... to the frame read at the new size",
                 Format("median %.1f / max %.1f ms (%.0f read)", c("shown_median_ms"), c("shown_max_ms"), c("shown")),
                 "-");
+  }
+
+  // 11: a whole sweep's picture at 1280 x 900 as the bytes of a PNG, an SVG and a PDF, in ratios
+  // to the PNG's time and between each vector picture compact and as drawn.
+  if (const auto* png = reporter.Find("BM_SweepPicture/type:0/as_drawn:0")) {
+    const double pngSeconds = KeepingReporter::SecondsPerIteration(*png);
+    const double pngBytes = KeepingReporter::Counter(*png, "bytes");
+    figures.Add("11 sweep picture 1280x900, PNG: replay and encoding",
+                Format("%.1f ms, %.0f kB", 1e3 * pngSeconds, pngBytes / 1024), "-");
+    for (const auto& [type, name] : {std::pair{1, "SVG"}, std::pair{2, "PDF"}}) {
+      const auto* compact = reporter.Find(Format("BM_SweepPicture/type:%d/as_drawn:0", type));
+      const auto* asDrawn = reporter.Find(Format("BM_SweepPicture/type:%d/as_drawn:1", type));
+      if (!compact || !asDrawn) continue;
+      const double seconds = KeepingReporter::SecondsPerIteration(*compact);
+      const double drawnSeconds = KeepingReporter::SecondsPerIteration(*asDrawn);
+      const double bytes = KeepingReporter::Counter(*compact, "bytes");
+      const double drawnBytes = KeepingReporter::Counter(*asDrawn, "bytes");
+      figures.Add(Format("11 sweep picture 1280x900, %s: time and size", name),
+                  Format("%.1f ms (%.2fx the PNG's), %.0f kB", 1e3 * seconds, seconds / pngSeconds, bytes / 1024), "-");
+      figures.Add(Format("  %s as drawn, every covered element kept", name),
+                  Format("%.1f ms (%.2fx compact), %.0f kB (%.2fx compact)", 1e3 * drawnSeconds, drawnSeconds / seconds,
+                         drawnBytes / 1024, drawnBytes / bytes),
+                  "-");
+    }
   }
 
   // 6, in process.

@@ -36,24 +36,20 @@ void SetApplicationIcon() {
                                                   QIcon(QStringLiteral(":/icons/org.quenlith.Quenlith.png"))));
 }
 
-// The bytes of a picture in the type its name asks for, or none when they cannot be made.
-std::optional<QByteArray> PictureBytes(const quenlith::RecordedSweep& sweep, const quenlith::PictureSettings& picture,
-                                       int width) {
+// The bytes of a picture in the type its name asks for, or why there are none.
+quenlith::EncodedPicture PictureBytes(const quenlith::RecordedSweep& sweep, const quenlith::PictureSettings& picture,
+                                      int width) {
   const QSize Size(width, picture.Height);
   // The window's font and its user's decimal separator, so that the picture is the window's.
   const QFont Font = quenlith::WindowFont();
   const char Separator = quenlith::LocaleDecimalSeparator();
-  switch (*quenlith::PictureTypeOf(picture.Path)) {
-    case quenlith::PictureType::Png: {
-      const quenlith::RasterCanvas Lettered(QSize(1, 1), Font, picture.Scale);
-      const QImage Image = quenlith::SweepPicture(sweep, Size, picture.Scale, Lettered.Letters(), Separator);
-      return quenlith::EncodedPng(Image);
-    }
-    case quenlith::PictureType::Svg:
-    case quenlith::PictureType::Pdf:
-      return quenlith::VectorPictureBytes(sweep, Size, Font, Separator, *quenlith::PictureTypeOf(picture.Path));
-  }
-  return std::nullopt;
+  const quenlith::PictureType Type = *quenlith::PictureTypeOf(picture.Path);
+  if (Type != quenlith::PictureType::Png) return quenlith::EncodeVectorPicture(sweep, Size, Font, Separator, Type);
+  const quenlith::RasterCanvas Lettered(QSize(1, 1), Font, picture.Scale);
+  const std::optional<QByteArray> Png =
+      quenlith::EncodedPng(quenlith::SweepPicture(sweep, Size, picture.Scale, Lettered.Letters(), Separator));
+  if (!Png) return {QByteArray(), QStringLiteral("the picture could not be encoded")};
+  return {*Png, QString()};
 }
 
 }  // namespace
@@ -91,11 +87,12 @@ extern "C" __attribute__((visibility("default"))) int quenlith_write_picture(
         Quiet, [](std::string_view) { return true; }, &Last);
   }
   Fonts.reset();
-  const std::optional<QByteArray> Bytes = PictureBytes(Last, Picture, Settings.Width);
-  if (!Bytes) return Failed(Picture.Path, "the picture could not be made");
+  const quenlith::EncodedPicture Drawn = PictureBytes(Last, Picture, Settings.Width);
+  if (Drawn.Bytes.isEmpty()) return Failed(Picture.Path, Drawn.Failure.toStdString());
+  const QByteArray& Bytes = Drawn.Bytes;
   const std::string Why = quenlith::WriteOut(
       Picture.Path,
-      [&Bytes](const quenlith::TextSink& sink) { return sink(std::string_view(Bytes->constData(), Bytes->size())); },
+      [&Bytes](const quenlith::TextSink& sink) { return sink(std::string_view(Bytes.constData(), Bytes.size())); },
       nullptr, watch);
   return Why.empty() ? 0 : Failed(Picture.Path, Why);
 }

@@ -9,6 +9,7 @@
 #   ./scripts/bench.sh busy        only real time's while the GUI is busy, beside the floor
 #   ./scripts/bench.sh start-up    only the start-up, under openbox, fluxbox and xfwm4
 #   ./scripts/bench.sh replay      only a sweep drawn again at a new size, and real time meanwhile
+#   ./scripts/bench.sh picture     only a sweep's picture made as PNG, SVG and PDF
 #
 # QUENLITH_BENCH_REAL_TIME_RUNS sets how many real-time runs each platform gets (1 by default),
 # QUENLITH_BENCH_REAL_TIME_ROUNDS how many turns each run takes between the window and the floor
@@ -23,9 +24,9 @@ cd "$(dirname "$0")/.."
 
 only=${1:-}
 case $only in
-  "" | real-time | busy | start-up | process | replay) ;;
+  "" | real-time | busy | start-up | process | replay | picture) ;;
   *)
-    echo "usage: $0 [real-time | busy | start-up | process | replay]" >&2
+    echo "usage: $0 [real-time | busy | start-up | process | replay | picture]" >&2
     exit 2
     ;;
 esac
@@ -155,10 +156,11 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 # The benchmarks each run picks by filter, each checked below against the program's own list.
 filter_real_time='^BM_RealTime/'
 filter_busy='^BM_RealTimeBusyGui/'
-filter_window='-Memory|RealTime|Replay'
+filter_window='-Memory|RealTime|Replay|Picture'
 filter_keeping='Keeping'
 filter_memory='Memory'
 filter_replay='^BM_Replay|^BM_RealTimeReplay/'
+filter_picture='^BM_SweepPicture/'
 
 # expect_tests PROGRAM FILTER BENCHMARK...: stops the script, loudly, unless FILTER picks exactly
 # these benchmarks of PROGRAM (Google Benchmark names a run BM_X/iterations:1/manual_time and
@@ -186,6 +188,7 @@ expect_tests app_bench "$filter_window" BM_TightLoop BM_FloorPlottedTick BM_Floo
 expect_tests app_bench "$filter_keeping" BM_RealTimeKeeping BM_RealTimeKeepingLastSweep
 expect_tests app_bench "$filter_memory" BM_Memory60Sweeps
 expect_tests app_bench "$filter_replay" BM_ReplaySweep BM_ReplayLiveSweep BM_RealTimeReplay
+expect_tests app_bench "$filter_picture" BM_SweepPicture
 
 # want PART: whether this run measures that part (every part when none is named).
 want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -281,6 +284,11 @@ if want replay; then
   # while resizes every 300 ms have the sweep drawn again beside it, by turns with the same span
   # unresized and with floor_pacer. Neither needs a display server.
   run "app_bench replay" env QT_QPA_PLATFORM=offscreen "$bench/app_bench" "--benchmark_filter=$filter_replay"
+fi
+if want picture; then
+  # A whole sweep's picture at 1280 x 900 made into a PNG's, an SVG's and a PDF's bytes, from the
+  # same record; no display server.
+  run "app_bench picture" env QT_QPA_PLATFORM=offscreen "$bench/app_bench" "--benchmark_filter=$filter_picture"
 fi
 [ -n "$only" ] && [ "$only" != start-up ] && [ "$only" != process ] && finish
 

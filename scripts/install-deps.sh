@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev libgl-dev
   # The PNG writer, called directly.
   libpng-dev
+  # Vector pictures: Qt's SVG writer, and poppler's tools, with which the tests read a PDF back.
+  qt6-svg-dev poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick wmctrl

@@ -17,8 +17,6 @@ namespace quenlith {
 
 namespace {
 
-QColor ToQColor(Colour colour) { return QColor(colour.Red, colour.Green, colour.Blue); }
-
 // The logical size kept: neither it nor its image may pass the largest side.
 QSize Held(QSize size, qreal ratio) {
   const int Side = static_cast<int>(RasterCanvas::LargestSide / std::max<qreal>(ratio, 1));
@@ -37,14 +35,6 @@ QImage ImageFor(QSize logical, qreal ratio) {
 // Below 1 Qt's painter draws one logical pixel to each device pixel whatever the ratio, so
 // the image keeps one to one there as well.
 qreal Usable(qreal ratio) { return ratio > 1 && std::isfinite(ratio) ? ratio : 1; }
-
-QFont Aliased(QFont font) {
-  font.setStyleStrategy(QFont::NoAntialias);
-  // Named rather than left to Qt: Qt 6.8 drops hinting whenever any screen is scaled, and the
-  // same text at ratio 1 would change its strokes with a scaled monitor plugged in.
-  font.setHintingPreference(QFont::PreferVerticalHinting);
-  return font;
-}
 
 // What numbers are written with: the readout, the markers and the time labels.
 constexpr std::string_view NumberCharacters = " +,-.0123456789E";
@@ -81,10 +71,10 @@ std::set<std::pair<int, int>> DrawnPixels(const QFont& font, const QString& text
 }  // namespace
 
 RasterCanvas::RasterCanvas(QSize size, const QFont& font, qreal ratio)
-    : RasterCanvas(size, Lettering{.Font = Aliased(font)}, ratio) {}
+    : RasterCanvas(size, Lettering{.Font = AliasedFont(font)}, ratio) {}
 
 RasterCanvas::RasterCanvas(QSize size, Lettering lettering, qreal ratio)
-    : Logical(Held(size, Usable(ratio))), Ratio(Usable(ratio)), Text(std::move(lettering)) {
+    : Logical(Held(size, Usable(ratio))), Ratio(Usable(ratio)), Text(std::move(lettering)), Paint(Logical) {
   Image = ImageFor(Logical, Ratio);
   ResetBands();
 }
@@ -96,10 +86,8 @@ bool RasterCanvas::Holds(QSize size, qreal ratio) const {
 QPainter& RasterCanvas::Painter() {
   if (!Active.isActive()) {
     Active.begin(&Image);
-    Active.setRenderHint(QPainter::Antialiasing, false);
-    Active.setRenderHint(QPainter::TextAntialiasing, false);
-    Active.setFont(Text.Font);
-    PenApplied = false;
+    CanvasPainter::Prepare(Active, Text.Font);
+    Paint.Reopened();
   }
   return Active;
 }
@@ -108,56 +96,23 @@ void RasterCanvas::EndPainting() {
   if (Active.isActive()) Active.end();
 }
 
-void RasterCanvas::ApplyPen(const QPen& pen) {
-  QPainter& P = Painter();
-  // A pen change costs more than a short line; most operations reuse the last one.
-  if (PenApplied && pen == AppliedPen) return;
-  P.setPen(pen);
-  AppliedPen = pen;
-  PenApplied = true;
-}
-
-void RasterCanvas::SetPenColour(Colour colour) { PenColour = ToQColor(colour); }
-void RasterCanvas::SetPenWidth(int width) { PenWidth = width; }
-void RasterCanvas::SetBrushColour(Colour colour) { BrushColour = ToQColor(colour); }
-void RasterCanvas::SetFontColour(Colour colour) { FontColour = ToQColor(colour); }
-void RasterCanvas::MoveTo(int x, int y) { PenPosition = QPoint(x, y); }
-
 void RasterCanvas::LineTo(int x, int y) {
-  const QPoint From = PenPosition;
-  const QPoint To(x, y);
-  PenPosition = To;
-  if (Image.isNull()) return;
-  // Flat caps: a line covers its start but not its far end, so a line drawn to W - 1 stops one
-  // column short of the right edge.
-  ApplyPen(QPen(PenColour, std::max(PenWidth, 0), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-  Painter().drawLine(From, To);
-  const int Margin = std::max(PenWidth, 1) + 1;
-  Touch(QRect(From, To).normalized().adjusted(-Margin, -Margin, Margin, Margin));
+  if (Image.isNull()) {
+    Paint.MoveTo(x, y);
+    return;
+  }
+  Touch(Paint.LineTo(Painter(), x, y));
 }
 
 void RasterCanvas::Fill(int left, int top, int right, int bottom) {
-  const FillPixels Area = FillArea(left, top, right, bottom);
-  if (Area.Columns.Empty() || Area.Rows.Empty() || Image.isNull()) return;
-  const QRect Rect =
-      QRect(QPoint(Area.Columns.First, Area.Rows.First), QPoint(Area.Columns.Last, Area.Rows.Last)) & LogicalRect();
-  if (Rect.isEmpty()) return;
-  Painter().fillRect(Rect, BrushColour);
-  Touch(Rect);
+  if (Image.isNull()) return;
+  Touch(Paint.Fill(Painter(), left, top, right, bottom));
 }
 
 void RasterCanvas::TextAt(int x, int y, std::string_view text) {
   if (Image.isNull()) return;
   if (DrawFromGlyphs(x, y, text)) return;
-  const QString Written = ToQString(text);
-  const QFontMetrics Metrics(Text.Font, &Image);
-  // The opaque background is the text's cell: its advance wide, the font's height tall.
-  const QRect Cell(x, y, Metrics.horizontalAdvance(Written), Metrics.height());
-  QPainter& P = Painter();
-  P.fillRect(Cell, BrushColour);
-  ApplyPen(QPen(FontColour));
-  P.drawText(QPoint(x, y + Metrics.ascent()), Written);
-  Touch(Cell);
+  Touch(Paint.TextAt(Painter(), QFontMetrics(Text.Font, &Image), x, y, ToQString(text)));
 }
 
 void RasterCanvas::SetGlyphCache(bool enabled) { Text.GlyphsWanted = enabled; }
@@ -216,12 +171,12 @@ bool RasterCanvas::DrawFromGlyphs(int x, int y, std::string_view text) {
   }
   // The cell is the text's advance rounded to the nearest pixel, as the font metrics give it.
   const QRect Cell(x, y, (Width64 + 32) / 64, Text.CellHeight);
-  Painter().fillRect(Cell, BrushColour);
+  Painter().fillRect(Cell, Paint.Brush());
   // The painter is open on the image, so the image is not shared and its pixels are written
   // in place.
   uchar* Bits = Image.bits();
   const qsizetype Stride = Image.bytesPerLine();
-  const QRgb Ink = FontColour.rgb();
+  const QRgb Ink = Paint.Ink().rgb();
   const int W = Image.width(), H = Image.height();
   int Pen64 = 0;
   for (const char c : text) {
@@ -252,6 +207,7 @@ void RasterCanvas::Resize(QSize size, qreal ratio) {
   }
   Image = std::move(Grown);
   Logical = size;
+  Paint.SetArea(Logical);
   const bool NewRatio = ratio != Ratio;
   Ratio = ratio;
   const std::vector<QRect> Before = std::move(Bands);
@@ -263,7 +219,7 @@ void RasterCanvas::Resize(QSize size, qreal ratio) {
 }
 
 void RasterCanvas::SetFont(const QFont& font) {
-  Text.Font = Aliased(font);
+  Text.Font = AliasedFont(font);
   if (Active.isActive()) Active.setFont(Text.Font);
   Text.GlyphsBuilt = false;
 }

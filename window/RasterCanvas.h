@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Display.h"
+#include "PainterCanvas.h"
 #include "Run.h"
 
 namespace quenlith {
@@ -50,11 +51,11 @@ class RasterCanvas final : public Canvas {
   // wider, so a sweep run without a window takes the same widths.
   static constexpr int LargestSide = WidestChart;
 
-  void SetPenColour(Colour colour) override;
-  void SetPenWidth(int width) override;
-  void SetBrushColour(Colour colour) override;
-  void SetFontColour(Colour colour) override;
-  void MoveTo(int x, int y) override;
+  void SetPenColour(Colour colour) override { Paint.SetPenColour(colour); }
+  void SetPenWidth(int width) override { Paint.SetPenWidth(width); }
+  void SetBrushColour(Colour colour) override { Paint.SetBrushColour(colour); }
+  void SetFontColour(Colour colour) override { Paint.SetFontColour(colour); }
+  void MoveTo(int x, int y) override { Paint.MoveTo(x, y); }
   void LineTo(int x, int y) override;
   void Fill(int left, int top, int right, int bottom) override;
   void TextAt(int x, int y, std::string_view text) override;
@@ -90,7 +91,6 @@ class RasterCanvas final : public Canvas {
  private:
   QPainter& Painter();
   void EndPainting();
-  void ApplyPen(const QPen& pen);
   void Touch(const QRect& rect);
   void ResetBands();
   void BuildGlyphs();
@@ -102,18 +102,11 @@ class RasterCanvas final : public Canvas {
   QSize Logical;
   qreal Ratio = 1;
   Lettering Text;
-  // A fresh device context's state: black pen one pixel wide, white brush, black text.
-  QColor PenColour{Qt::black};
-  int PenWidth = 1;
-  QColor BrushColour{Qt::white};
-  QColor FontColour{Qt::black};
-  QPoint PenPosition;
+  CanvasPainter Paint;
 
   // Open between operations; closed only to resize the image. Declared after the image, so
   // it ends before the image goes.
   QPainter Active;
-  QPen AppliedPen;
-  bool PenApplied = false;
 
   // Dirty tracking: one bounding rectangle per band of rows, merged into a region only when
   // the window takes it. A region union per operation costs more than the operation.
