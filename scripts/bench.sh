@@ -9,13 +9,15 @@
 #   ./scripts/bench.sh busy        only real time's while the GUI is busy, beside the floor
 #   ./scripts/bench.sh start-up    only the start-up, under openbox, fluxbox and xfwm4
 #   ./scripts/bench.sh replay      only a sweep drawn again at a new size, and real time meanwhile
+#   ./scripts/bench.sh study       only --summary's figures and a study on 1 to nproc jobs
 #
 # QUENLITH_BENCH_REAL_TIME_RUNS sets how many real-time runs each platform gets (1 by default),
 # QUENLITH_BENCH_REAL_TIME_ROUNDS how many turns each run takes between the window and the floor
 # (floor_pacer) and QUENLITH_BENCH_REAL_TIME_SECONDS how long each turn measures (3 and 10 by
 # default); QUENLITH_BENCH_BUSY_SECONDS the span of each busy-GUI state (5);
 # QUENLITH_BENCH_REPLAY_ROUNDS and QUENLITH_BENCH_REPLAY_SECONDS the rounds of real time while
-# resized and the span of each part of a round (3 and 5).
+# resized and the span of each part of a round (3 and 5); QUENLITH_BENCH_STUDY_RUNS the runs of
+# the study (10000).
 # QUENLITH_BENCH_JOBS sets the build's parallel jobs (2 by default: the build machines are
 # shared two-core ones).
 set -uo pipefail
@@ -23,9 +25,9 @@ cd "$(dirname "$0")/.."
 
 only=${1:-}
 case $only in
-  "" | real-time | busy | start-up | process | replay) ;;
+  "" | real-time | busy | start-up | process | replay | study) ;;
   *)
-    echo "usage: $0 [real-time | busy | start-up | process | replay]" >&2
+    echo "usage: $0 [real-time | busy | start-up | process | replay | study]" >&2
     exit 2
     ;;
 esac
@@ -281,6 +283,11 @@ if want replay; then
   # while resizes every 300 ms have the sweep drawn again beside it, by turns with the same span
   # unresized and with floor_pacer. Neither needs a display server.
   run "app_bench replay" env QT_QPA_PLATFORM=offscreen "$bench/app_bench" "--benchmark_filter=$filter_replay"
+fi
+if want study; then
+  # One --summary run beside the model's own sweep and a bare step loop, then a study of 10,000
+  # runs on 1, 2, ... nproc jobs, each against jobs x one run's speed. No display server.
+  run "study_bench" "$bench/study_bench"
 fi
 [ -n "$only" ] && [ "$only" != start-up ] && [ "$only" != process ] && finish
 
