@@ -171,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The figures the README gives for the defaults.
 TEST(SummaryDefaults, StopAt24609AndPeakDecelerationAt4812) {
-  const std::vector<std::string_view> Line = Split(Lines(Output(SweepRunSettings{}, true))[1], ',');
+  const std::string Text = Output(SweepRunSettings{}, true);
+  const std::vector<std::string_view> Line = Split(Lines(Text)[1], ',');
   EXPECT_EQ(Line[9], "24.609");
   EXPECT_NEAR(Read(Line[10]), 139.9975, 0.00005);
   EXPECT_NEAR(Read(Line[12]), 5.7681, 0.00005);
@@ -199,7 +200,7 @@ TEST(SummaryMarkers, AreWhereTheDrawingDrawsThem) {
     } while (Sim.Display.TickCount != 0);
     std::string Line;
     AppendSummaryLine(Line, Sim.Record.LastWhole());
-    const std::vector<std::string_view> Fields = Split(Line.substr(0, Line.size() - 1), ',');
+    const std::vector<std::string_view> Fields = Split(std::string_view(Line).substr(0, Line.size() - 1), ',');
     EXPECT_EQ(Fields[16], Brake);
     EXPECT_EQ(Fields[18], Creep);
   }
