@@ -318,7 +318,9 @@ std::optional<std::string> ReadAll(const std::string& path, std::string& why) {
 
 int RunStudyRequest(const CommandLineRequest& request, PartWatch* partWatch) {
   const std::string& Path = *request.Study;
-  const std::string Shown = Path == "-" ? "standard input" : ShownText(Path);
+  // The name as a refusal shows it, without the quotes: control characters escaped, whole.
+  const std::string Quoted = Quote(Path, PATH_MAX);
+  const std::string Shown = Path == "-" ? "standard input" : Quoted.substr(1, Quoted.size() - 2);
   std::string Why;
   const std::optional<std::string> Text = ReadAll(Path, Why);
   if (!Text) {
