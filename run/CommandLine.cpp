@@ -324,8 +324,8 @@ int RunStudyRequest(const CommandLineRequest& request, PartWatch* partWatch) {
   std::string Why;
   const std::optional<std::string> Text = ReadAll(Path, Why);
   if (!Text) {
-    std::fprintf(stderr, "quenlith: cannot read %s: %s\n", Path == "-" ? "standard input" : Quote(Path, PATH_MAX).c_str(),
-                 Why.c_str());
+    std::fprintf(stderr, "quenlith: cannot read %s: %s\n",
+                 Path == "-" ? "standard input" : Quote(Path, PATH_MAX).c_str(), Why.c_str());
     return 1;
   }
   const StudyInput Input = ReadStudy(*Text, Shown);
@@ -334,8 +334,8 @@ int RunStudyRequest(const CommandLineRequest& request, PartWatch* partWatch) {
     return 2;
   }
   const int Jobs = request.Jobs > 0 ? request.Jobs : UsableProcessors();
-  return WriteResult([&](const TextSink& sink) { return RunStudy(Input.Runs, *request.Run, Jobs, sink); },
-                     request.Path, partWatch, "study");
+  return WriteResult([&](const TextSink& sink) { return RunStudy(Input.Runs, *request.Run, Jobs, sink); }, request.Path,
+                     partWatch, "study");
 }
 
 }  // namespace
@@ -442,8 +442,7 @@ CommandLineRequest ReadCommandLine(const std::vector<std::string>& given) {
     }
     const std::size_t Setting = o - FirstSetting;
     const SliderSetting& s = SliderSettings[Setting];
-    if (Study)
-      return Refusal("--" + Name + " is a column of the study's file, not an option with --study");
+    if (Study) return Refusal("--" + Name + " is a column of the study's file, not an option with --study");
     const std::string Value = ShownText(p.Value(o));
     if (Value.find(':') != std::string::npos) {
       if (!Sweep) return Refusal("--" + Name + " takes one value for the window, not a range: " + Quote(Value));
@@ -551,8 +550,8 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], CommandLineRequest&
       if (!Request.Grid.empty()) {
         const Grid Runs(Request.Run->Panel, Request.Grid);
         const int Jobs = Request.Jobs > 0 ? Request.Jobs : UsableProcessors();
-        return WriteResult([&](const TextSink& sink) { return RunGrid(Runs, *Request.Run, Jobs, sink); },
-                           Request.Path, partWatch, "sweep");
+        return WriteResult([&](const TextSink& sink) { return RunGrid(Runs, *Request.Run, Jobs, sink); }, Request.Path,
+                           partWatch, "sweep");
       }
       return WriteResult([&](const TextSink& sink) { return RunSweeps(*Request.Run, sink); }, Request.Path, partWatch,
                          "sweep");

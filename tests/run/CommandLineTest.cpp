@@ -1,13 +1,15 @@
 // The program's command line as a script meets it: every answer, refusal and exit code held to
 // the table taken from the program whose command line Qt's parser read, byte for byte, in the C
 // locale and a comma-decimal one; and the reading itself, without a process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CommandLine.h"
@@ -171,15 +173,31 @@ TEST(StudyCommand, RefusesAMalformedLineBeforeAnyRun) {
                             ":5002: --pos-gain takes 0.125 to 1.000 in steps of 0.001, not '0.4175'\n");
 }
 
-// A write that fails ends the study with a message and exit code 1, as it ends a sweep.
+// A write that fails ends the study with a message and exit code 1, as it ends a sweep: a
+// named pipe, made in the test's own folder, whose reader leaves after the first bytes, and a
+// standard output that is closed.
 TEST(StudyCommand, AFailedWriteEndsItWithCode1) {
+  // Far more than a pipe holds.
   std::string Study = "ref-pos\n";
-  for (int i = 0; i < 200; ++i) Study += std::to_string(75 + i % 100) + "\n";
+  for (int i = 0; i < 2000; ++i) Study += std::to_string(75 + i % 100) + "\n";
   const StudyFile File(Study);
-  const ProgramEnd Full = RunProgram({{"--study", File.Path, "--width=50", "--output=/dev/full"}, "C", {}, false});
-  ASSERT_TRUE(Full.Ran);
-  EXPECT_EQ(Full.ExitCode, 1);
-  EXPECT_EQ(Full.Errors, "quenlith: cannot write '/dev/full': No space left on device\n");
+  const std::string Fifo = File.Path + ".fifo";
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+  std::thread Reader([&Fifo] {
+    const int In = open(Fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    char First[100];
+    if (In >= 0) {
+      EXPECT_GT(read(In, First, sizeof First), 0);
+      close(In);
+    }
+  });
+  const ProgramEnd Left =
+      RunProgram({{"--study", File.Path, "--width=50", "--jobs=2", "--output", Fifo}, "C", {}, false});
+  Reader.join();
+  unlink(Fifo.c_str());
+  ASSERT_TRUE(Left.Ran);
+  EXPECT_EQ(Left.ExitCode, 1);
+  EXPECT_EQ(Left.Errors, "quenlith: cannot write '" + Fifo + "': Broken pipe\n");
   const ProgramEnd Closed = RunProgram({{"--study", File.Path, "--width=50"}, "C", {}, true});
   ASSERT_TRUE(Closed.Ran);
   EXPECT_EQ(Closed.ExitCode, 1);

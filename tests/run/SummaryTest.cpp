@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <functional>
+#include <condition_variable>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -158,7 +158,8 @@ TEST_P(SummaryFigures, AreTheTickCsvsAsTheReadmeDefinesThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, SummaryFigures,
-    ::testing::Values(FigureCase{"Defaults", {}}, FigureCase{"OddGainsAndLimit", {{Slider::pgain, 417}, {Slider::SetAccelRef, 37}}},
+    ::testing::Values(FigureCase{"Defaults", {}},
+                      FigureCase{"OddGainsAndLimit", {{Slider::pgain, 417}, {Slider::SetAccelRef, 37}}},
                       // No acceleration loop: the car never brakes, never stops, and only creeps.
                       FigureCase{"NeverBrakes", {{Slider::AGain, 0}}, 1280, 1, false, false, false, false},
                       // A limit the braking never reaches.
@@ -166,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Standing at the start: stopped at the first tick, no marker.
                       FigureCase{"StandingStart", {{Slider::InitSpeed, 0}}, 1280, 1, true, false, false, false},
                       FigureCase{"ThreeNarrowSweeps", {{Slider::pgain, 700}}, 300, 3},
-                      FigureCase{"HeavyFastNearTarget", {{Slider::Cmass, 5000}, {Slider::InitSpeed, 150}, {Slider::SetPos, 75}}}),
+                      FigureCase{"HeavyFastNearTarget",
+                                 {{Slider::Cmass, 5000}, {Slider::InitSpeed, 150}, {Slider::SetPos, 75}}}),
     [](const ::testing::TestParamInfo<FigureCase>& info) { return std::string(info.param.Name); });
 
 // The figures the README gives for the defaults.
@@ -182,8 +184,8 @@ TEST(SummaryDefaults, StopAt24609AndPeakDecelerationAt4812) {
 // The markers' ticks are those at which the drawing draws them, on a canvas that keeps every
 // text it is given.
 TEST(SummaryMarkers, AreWhereTheDrawingDrawsThem) {
-  for (const std::vector<std::pair<Slider, int>>& Positions :
-       std::vector<std::vector<std::pair<Slider, int>>>{{}, {{Slider::pgain, 417}}, {{Slider::AGain, 0}}, {{Slider::SetAccelRef, 20}}}) {
+  for (const std::vector<std::pair<Slider, int>>& Positions : std::vector<std::vector<std::pair<Slider, int>>>{
+           {}, {{Slider::pgain, 417}}, {{Slider::AGain, 0}}, {{Slider::SetAccelRef, 20}}}) {
     FixedControlPanel Panel;
     for (const auto& [s, p] : Positions) Panel.SetPosition(s, p);
     RecordingCanvas Canvas(1280, NormalClientHeight);
@@ -221,7 +223,8 @@ TEST(SummaryColumnsTable, TheReadmeTableIsTheColumnsTheLineIsWrittenFrom) {
     Expected.append("| `").append(c.Name).append("` | ").append(c.Meaning).append(" | ");
     Expected.append(c.Of.Symbol.empty() ? std::string_view("-") : c.Of.Symbol).append(" | ");
     std::string From;
-    for (const std::string_view f : Split(c.From, ',')) From.append(From.empty() ? "" : ", ").append("`").append(f).append("`");
+    for (const std::string_view f : Split(c.From, ','))
+      From.append(From.empty() ? "" : ", ").append("`").append(f).append("`");
     Expected.append(From).append(" |\n");
     Names.append(Names.empty() ? "" : ",").append(c.Name);
   }
@@ -306,7 +309,8 @@ TEST(StudyRuns, AGridTooLargeToCountSaturatesAndEveryIndexIsACombination) {
     const ControlLayout& Layout = LayoutOf(SliderSettings[s].Control);
     std::string Why;
     const std::string Range = SettingText(SliderSettings[s], SliderSettings[s].Sign > 0 ? Layout.Min : Layout.Max) +
-                              ":" + SettingText(SliderSettings[s], SliderSettings[s].Sign > 0 ? Layout.Max : Layout.Min) +
+                              ":" +
+                              SettingText(SliderSettings[s], SliderSettings[s].Sign > 0 ? Layout.Max : Layout.Min) +
                               ":" + SettingText({SliderSettings[s].Control, "", SliderSettings[s].Decimals, 1}, 1);
     const std::optional<SettingSpan> Span = SpanOf(s, Range, Why);
     ASSERT_TRUE(Span) << Why;
@@ -339,28 +343,50 @@ TEST(StudyRuns, ARangesEndsAndStepAreHeldToTheSlider) {
 // Runs in order whatever order they end in, and a write that fails stops the workers: none
 // left running, and no run begun long after.
 TEST(StudyRunInOrder, HandsTheTextsInOrderAndStopsOnAFailedWrite) {
+  // Each even run waits until the odd one after it is done: the runs end out of order.
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::vector<bool> Done(100, false);
   std::atomic<int> Started{0};
-  const auto Slow = [&Started](std::uint64_t i, std::string& text) {
+  const auto OutOfOrder = [&](std::uint64_t i, std::string& text) {
     ++Started;
-    // Later runs end sooner.
-    std::this_thread::sleep_for(std::chrono::microseconds(200 * (20 - static_cast<int>(i % 20))));
+    std::unique_lock<std::mutex> Held(Lock);
+    if (i % 2 == 0 && i + 1 < Done.size()) Changed.wait(Held, [&] { return Done[i + 1]; });
+    Done[i] = true;
+    Changed.notify_all();
     text = std::to_string(i) + "\n";
     return true;
   };
   std::string Expected;
   for (int i = 0; i < 100; ++i) Expected += std::to_string(i) + "\n";
-  EXPECT_EQ(Collect([&](const TextSink& sink) { return RunInOrder(100, 7, Slow, sink); }), Expected);
+  for (const int Jobs : {2, 7}) {
+    std::fill(Done.begin(), Done.end(), false);
+    EXPECT_EQ(Collect([&](const TextSink& sink) { return RunInOrder(100, Jobs, OutOfOrder, sink); }), Expected);
+  }
 
+  // A write that fails: the runs never get more than the ring (a few a worker) ahead of what
+  // was written, so a million are never begun.
   Started = 0;
   int Writes = 0;
-  EXPECT_FALSE(RunInOrder(1000000, 4, Slow, [&Writes](std::string_view) { return ++Writes < 3; }));
-  // The ring holds a few runs a worker: the rest are never begun.
+  EXPECT_FALSE(RunInOrder(
+      1000000, 4,
+      [&Started](std::uint64_t i, std::string& text) {
+        ++Started;
+        text = std::to_string(i) + "\n";
+        return true;
+      },
+      [&Writes](std::string_view) { return ++Writes < 3; }));
   EXPECT_LT(Started.load(), 100);
 
   // A run that fails ends it too.
   EXPECT_FALSE(RunInOrder(
-      1000, 3, [](std::uint64_t i, std::string& text) { text = "x"; return i != 17; }, [](std::string_view) { return true; }));
-  EXPECT_TRUE(RunInOrder(0, 3, Slow, [](std::string_view) { return false; }));
+      1000, 3,
+      [](std::uint64_t i, std::string& text) {
+        text = "x";
+        return i != 17;
+      },
+      [](std::string_view) { return true; }));
+  EXPECT_TRUE(RunInOrder(0, 3, OutOfOrder, [](std::string_view) { return false; }));
   EXPECT_GE(UsableProcessors(), 1);
 }
 
@@ -375,8 +401,9 @@ TEST(StudyReading, TakesTheSettingsNamedAndTheDefaultsForTheRest) {
   EXPECT_EQ(In.Runs[1].Position(Slider::Cmass), 5000);
   EXPECT_EQ(In.Runs[1].Position(Slider::pgain), 417);
   // CRLF, a byte-order mark, no newline at the end, empty lines after the last run.
-  for (const char* Text : {"\xef\xbb\xbf" "accel-limit-ref\r\n-3.7\r\n-10\r\n", "accel-limit-ref\n-3.7\n-10",
-                           "accel-limit-ref\n-3.7\n-10\n\n\r\n\n"}) {
+  for (const char* Text : {"\xef\xbb\xbf"
+                           "accel-limit-ref\r\n-3.7\r\n-10\r\n",
+                           "accel-limit-ref\n-3.7\n-10", "accel-limit-ref\n-3.7\n-10\n\n\r\n\n"}) {
     const StudyInput Same = ReadStudy(Text, "s.csv");
     ASSERT_EQ(Same.Refusal, "") << Text;
     ASSERT_EQ(Same.Runs.size(), 2u) << Text;
@@ -396,10 +423,12 @@ TEST(StudyReading, RefusesAMalformedLineByItsNumber) {
   const Case Cases[] = {
       {"", "s.csv:1: no header: the first line names the settings, as pos-gain,vel-gain,..."},
       {"\n\n", "s.csv:1: no header: the first line names the settings, as pos-gain,vel-gain,..."},
-      {"pos-gain,speed\n", "s.csv:1: no setting is named 'speed'; the columns are pos-gain,vel-gain,accel-gain,"
-                           "car-mass,ref-pos,initial-vel,accel-limit-gain,accel-limit-ref"},
-      {"--pos-gain\n", "s.csv:1: no setting is named '--pos-gain'; the columns are pos-gain,vel-gain,accel-gain,"
-                       "car-mass,ref-pos,initial-vel,accel-limit-gain,accel-limit-ref"},
+      {"pos-gain,speed\n",
+       "s.csv:1: no setting is named 'speed'; the columns are pos-gain,vel-gain,accel-gain,"
+       "car-mass,ref-pos,initial-vel,accel-limit-gain,accel-limit-ref"},
+      {"--pos-gain\n",
+       "s.csv:1: no setting is named '--pos-gain'; the columns are pos-gain,vel-gain,accel-gain,"
+       "car-mass,ref-pos,initial-vel,accel-limit-gain,accel-limit-ref"},
       {"pos-gain,car-mass,pos-gain\n", "s.csv:1: the column 'pos-gain' is given more than once; give it once"},
       {"pos-gain\n0.3\n0.4175\n", "s.csv:3: --pos-gain takes 0.125 to 1.000 in steps of 0.001, not '0.4175'"},
       {"pos-gain\n0.3\n\n0.4\n", "s.csv:3: an empty line: each line after the header is one run"},
