@@ -19,21 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "CsvText.h"
 #include "RecordingCanvas.h"
 #include "Run.h"
 
 namespace quenlith::testing {
 namespace {
-
-std::vector<std::string_view> Split(std::string_view text, char at) {
-  std::vector<std::string_view> Parts;
-  for (std::size_t Start = 0;;) {
-    const std::size_t End = text.find(at, Start);
-    Parts.push_back(text.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start));
-    if (End == std::string_view::npos) return Parts;
-    Start = End + 1;
-  }
-}
 
 // The lines of a text that ends in '\n'.
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -41,21 +32,9 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return Split(text.substr(0, text.size() - 1), '\n');
 }
 
-double Read(std::string_view field) {
-  double Value = 0;
-  const auto [End, Error] = std::from_chars(field.data(), field.data() + field.size(), Value);
-  EXPECT_TRUE(Error == std::errc() && End == field.data() + field.size()) << "not a number: '" << field << "'";
-  return Value;
-}
-
 std::string Output(SweepRunSettings settings, bool summary) {
   settings.Summary = summary;
-  std::string Text;
-  EXPECT_TRUE(RunSweeps(settings, [&Text](std::string_view part) {
-    Text += part;
-    return true;
-  }));
-  return Text;
+  return SweepText(settings);
 }
 
 struct FigureCase {
