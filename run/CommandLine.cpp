@@ -516,7 +516,8 @@ CommandLineRequest ReadCommandLine(const std::vector<std::string>& given) {
   constexpr std::int64_t ScaleUnit = 1000000000;
   const std::optional<std::int64_t> Scale = ReadDecimal(p.Value(ScaleOption), ScaleDecimals);
   if (!Scale || *Scale < ScaleUnit)
-    return Refusal("--scale takes a decimal number from 1 up, not " + Quote(p.Value(ScaleOption)));
+    return Refusal("--scale takes a decimal number from 1 up, of at most nine decimals, not " +
+                   Quote(p.Value(ScaleOption)));
   const std::int64_t Side = std::max(Run.Width, Picture.Height);
   if (*Scale > std::int64_t{LargestPictureSide} * ScaleUnit / Side)
     return Refusal("--scale " + Quote(p.Value(ScaleOption)) + " makes the " + std::to_string(Run.Width) + " x " +

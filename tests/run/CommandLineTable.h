@@ -1047,12 +1047,12 @@ inline const std::vector<CommandLineRow>& CommandLineRows() {
       {{"--sweep", "--picture=a.png", "--scale=0.5"},
        2,
        "",
-       "quenlith: --scale takes a decimal number from 1 up, not '0.5'\n"
+       "quenlith: --scale takes a decimal number from 1 up, of at most nine decimals, not '0.5'\n"
        "Try 'quenlith --help'.\n"},
       {{"--sweep", "--picture=a.png", "--scale=2,5"},
        2,
        "",
-       "quenlith: --scale takes a decimal number from 1 up, not '2,5'\n"
+       "quenlith: --scale takes a decimal number from 1 up, of at most nine decimals, not '2,5'\n"
        "Try 'quenlith --help'.\n"},
       {{"--sweep", "--picture=a.png", "--scale=12.8001"},
        2,
