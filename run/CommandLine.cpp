@@ -318,12 +318,14 @@ std::optional<std::string> ReadAll(const std::string& path, std::string& why) {
 
 int RunStudyRequest(const CommandLineRequest& request, PartWatch* partWatch) {
   const std::string& Path = *request.Study;
-  const std::string Shown = Path == "-" ? "standard input" : ShownText(Path);
+  // The name as a refusal shows it, without the quotes: control characters escaped, whole.
+  const std::string Quoted = Quote(Path, PATH_MAX);
+  const std::string Shown = Path == "-" ? "standard input" : Quoted.substr(1, Quoted.size() - 2);
   std::string Why;
   const std::optional<std::string> Text = ReadAll(Path, Why);
   if (!Text) {
-    std::fprintf(stderr, "quenlith: cannot read %s: %s\n", Path == "-" ? "standard input" : Quote(Path, PATH_MAX).c_str(),
-                 Why.c_str());
+    std::fprintf(stderr, "quenlith: cannot read %s: %s\n",
+                 Path == "-" ? "standard input" : Quote(Path, PATH_MAX).c_str(), Why.c_str());
     return 1;
   }
   const StudyInput Input = ReadStudy(*Text, Shown);
@@ -332,8 +334,8 @@ int RunStudyRequest(const CommandLineRequest& request, PartWatch* partWatch) {
     return 2;
   }
   const int Jobs = request.Jobs > 0 ? request.Jobs : UsableProcessors();
-  return WriteResult([&](const TextSink& sink) { return RunStudy(Input.Runs, *request.Run, Jobs, sink); },
-                     request.Path, partWatch, "study");
+  return WriteResult([&](const TextSink& sink) { return RunStudy(Input.Runs, *request.Run, Jobs, sink); }, request.Path,
+                     partWatch, "study");
 }
 
 }  // namespace
@@ -440,8 +442,7 @@ CommandLineRequest ReadCommandLine(const std::vector<std::string>& given) {
     }
     const std::size_t Setting = o - FirstSetting;
     const SliderSetting& s = SliderSettings[Setting];
-    if (Study)
-      return Refusal("--" + Name + " is a column of the study's file, not an option with --study");
+    if (Study) return Refusal("--" + Name + " is a column of the study's file, not an option with --study");
     const std::string Value = ShownText(p.Value(o));
     if (Value.find(':') != std::string::npos) {
       if (!Sweep) return Refusal("--" + Name + " takes one value for the window, not a range: " + Quote(Value));
@@ -515,7 +516,8 @@ CommandLineRequest ReadCommandLine(const std::vector<std::string>& given) {
   constexpr std::int64_t ScaleUnit = 1000000000;
   const std::optional<std::int64_t> Scale = ReadDecimal(p.Value(ScaleOption), ScaleDecimals);
   if (!Scale || *Scale < ScaleUnit)
-    return Refusal("--scale takes a decimal number from 1 up, not " + Quote(p.Value(ScaleOption)));
+    return Refusal("--scale takes a decimal number from 1 up, of at most nine decimals, not " +
+                   Quote(p.Value(ScaleOption)));
   const std::int64_t Side = std::max(Run.Width, Picture.Height);
   if (*Scale > std::int64_t{LargestPictureSide} * ScaleUnit / Side)
     return Refusal("--scale " + Quote(p.Value(ScaleOption)) + " makes the " + std::to_string(Run.Width) + " x " +
@@ -549,8 +551,8 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], CommandLineRequest&
       if (!Request.Grid.empty()) {
         const Grid Runs(Request.Run->Panel, Request.Grid);
         const int Jobs = Request.Jobs > 0 ? Request.Jobs : UsableProcessors();
-        return WriteResult([&](const TextSink& sink) { return RunGrid(Runs, *Request.Run, Jobs, sink); },
-                           Request.Path, partWatch, "sweep");
+        return WriteResult([&](const TextSink& sink) { return RunGrid(Runs, *Request.Run, Jobs, sink); }, Request.Path,
+                           partWatch, "sweep");
       }
       return WriteResult([&](const TextSink& sink) { return RunSweeps(*Request.Run, sink); }, Request.Path, partWatch,
                          "sweep");

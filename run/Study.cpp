@@ -275,7 +275,8 @@ StudyInput ReadStudy(std::string_view text, std::string_view name) {
     if (Named == SliderSettings.end()) {
       std::string Known;
       for (const SliderSetting& s : SliderSettings) Known.append(Known.empty() ? "" : ",").append(s.Option);
-      Input.Refusal = Located(name, 1, "no setting is named " + Quoted(ShownText(Column)) + "; the columns are " + Known);
+      Input.Refusal =
+          Located(name, 1, "no setting is named " + Quoted(ShownText(Column)) + "; the columns are " + Known);
       return Input;
     }
     const auto Setting = static_cast<std::size_t>(Named - SliderSettings.begin());
@@ -296,10 +297,10 @@ StudyInput ReadStudy(std::string_view text, std::string_view name) {
     }
     const std::optional<std::vector<std::string>> Values = Fields(Lines[l], Why);
     if (!Values || Values->size() != Columns.size()) {
-      Input.Refusal = Located(name, LineNumber,
-                              Values ? std::to_string(Values->size()) + " fields where the header names " +
-                                           std::to_string(Columns.size())
-                                     : Why);
+      Input.Refusal = Located(
+          name, LineNumber,
+          Values ? std::to_string(Values->size()) + " fields where the header names " + std::to_string(Columns.size())
+                 : Why);
       Input.Runs.clear();
       return Input;
     }
@@ -322,13 +323,12 @@ StudyInput ReadStudy(std::string_view text, std::string_view name) {
 
 bool RunStudy(const std::vector<FixedControlPanel>& runs, const SweepRunSettings& each, int jobs,
               const TextSink& write) {
-  return write(SummaryHeader()) &&
-         RunInOrder(
-             runs.size(), jobs,
-             [&](std::uint64_t index, std::string& text) {
-               return AppendRun(each, runs[static_cast<std::size_t>(index)], text);
-             },
-             write);
+  return write(SummaryHeader()) && RunInOrder(
+                                       runs.size(), jobs,
+                                       [&](std::uint64_t index, std::string& text) {
+                                         return AppendRun(each, runs[static_cast<std::size_t>(index)], text);
+                                       },
+                                       write);
 }
 
 bool RunGrid(const Grid& grid, const SweepRunSettings& each, int jobs, const TextSink& write) {

@@ -36,19 +36,22 @@ inline constexpr std::array<SummaryColumn, 1 + SliderCount + FigureCount> Summar
     Columns[1 + i] = {SliderSettings[i].Option, p.Of, p.Meaning, p.Name};
   }
   const std::array<SummaryColumn, FigureCount> Figures{{
-      {"StopTime_s", Units::Seconds, "When the car first stands still: the first tick with CarVel 0; empty if it never does",
+      {"StopTime_s", Units::Seconds,
+       "When the car first stands still: time_s of the first tick with CarVel 0; empty if it never does",
        "time_s,CarVel"},
       {"StopPos", Units::Metres, "Where it stands then: CarPos at that tick; empty if it never stands still",
        "CarPos,CarVel"},
-      {"StopError", Units::Metres, "StopPos - PosRef at that tick: positive past the target; empty if it never stands still",
+      {"StopError", Units::Metres,
+       "StopPos - PosRef at that tick: positive past the target; empty if it never stands still",
        "CarPos,PosRef,CarVel"},
       {"PeakDecel", Units::MetresPerSecondSquared, "The largest deceleration: the largest -CarAccel (0, not -0)",
        "CarAccel"},
-      {"PeakDecelTime_s", Units::Seconds, "The first tick at that deceleration", "time_s,CarAccel"},
+      {"PeakDecelTime_s", Units::Seconds, "When it is first reached: time_s of the first tick at that deceleration",
+       "time_s,CarAccel"},
       {"OverLimit_s", Units::Seconds,
        "How long the deceleration was past its limit: the ticks with CarAccel < AccelLimitRef, × 0.003",
        "CarAccel,AccelLimitRef"},
-      {"FinalPos", Units::Metres, "Where the car is at the sweep's last tick", "CarPos"},
+      {"FinalPos", Units::Metres, "Where the car is at the sweep's last tick: CarPos then", "CarPos"},
       {"BrakeStartTick", Units::None,
        "The tick at which the window draws BRAKE START: its first plotted point (ticks 1, 11, 21, ...) with "
        "PedalForce > 0.5; empty if it draws none",

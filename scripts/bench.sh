@@ -10,13 +10,15 @@
 #   ./scripts/bench.sh start-up    only the start-up, under openbox, fluxbox and xfwm4
 #   ./scripts/bench.sh replay      only a sweep drawn again at a new size, and real time meanwhile
 #   ./scripts/bench.sh picture     only a sweep's picture made as PNG, SVG and PDF
+#   ./scripts/bench.sh study       only --summary's figures and a study on 1 to nproc jobs
 #
 # QUENLITH_BENCH_REAL_TIME_RUNS sets how many real-time runs each platform gets (1 by default),
 # QUENLITH_BENCH_REAL_TIME_ROUNDS how many turns each run takes between the window and the floor
 # (floor_pacer) and QUENLITH_BENCH_REAL_TIME_SECONDS how long each turn measures (3 and 10 by
 # default); QUENLITH_BENCH_BUSY_SECONDS the span of each busy-GUI state (5);
 # QUENLITH_BENCH_REPLAY_ROUNDS and QUENLITH_BENCH_REPLAY_SECONDS the rounds of real time while
-# resized and the span of each part of a round (3 and 5).
+# resized and the span of each part of a round (3 and 5); QUENLITH_BENCH_STUDY_RUNS the runs of
+# the study (10000).
 # QUENLITH_BENCH_JOBS sets the build's parallel jobs (2 by default: the build machines are
 # shared two-core ones).
 set -uo pipefail
@@ -24,9 +26,9 @@ cd "$(dirname "$0")/.."
 
 only=${1:-}
 case $only in
-  "" | real-time | busy | start-up | process | replay | picture) ;;
+  "" | real-time | busy | start-up | process | replay | picture | study) ;;
   *)
-    echo "usage: $0 [real-time | busy | start-up | process | replay | picture]" >&2
+    echo "usage: $0 [real-time | busy | start-up | process | replay | picture | study]" >&2
     exit 2
     ;;
 esac
@@ -289,6 +291,11 @@ if want picture; then
   # A whole sweep's picture at 1280 x 900 made into a PNG's, an SVG's and a PDF's bytes, from the
   # same record; no display server.
   run "app_bench picture" env QT_QPA_PLATFORM=offscreen "$bench/app_bench" "--benchmark_filter=$filter_picture"
+fi
+if want study; then
+  # One --summary run beside the model's own sweep and a bare step loop, then a study of 10,000
+  # runs on 1, 2, ... nproc jobs, each against jobs x one run's speed. No display server.
+  run "study_bench" "$bench/study_bench"
 fi
 [ -n "$only" ] && [ "$only" != start-up ] && [ "$only" != process ] && finish
 

@@ -104,6 +104,12 @@ CASES = [
     (["--output=x"], False),
     (["--width=1"], False),
     (["--sweeps=1"], False),
+    (["--summary"], False),
+    (["--jobs=2"], False),
+    (["--picture=a.png"], False),
+    (["--height=458"], False),
+    (["--scale=2"], False),
+    # The sliders' settings, which the window takes as the sweep does.
     (["--pos-gain=0.5"], False),
     (["--vel-gain=1"], False),
     (["--accel-gain=1"], False),
@@ -112,6 +118,9 @@ CASES = [
     (["--initial-vel=50"], False),
     (["--accel-limit-gain=10"], False),
     (["--accel-limit-ref=-1"], False),
+    (["--pos-gain=0.4175"], False),
+    (["--car-mass=1", "--width=1"], False),
+    (["--pos-gain=0.3:0.5:0.1"], False),
     (["--width=1", "--output=x"], False),
     (["--accel-limit-ref=-1", "--width=1"], False),
     (["--width=0", "extra"], False),
@@ -162,7 +171,7 @@ CASES = [
     (["--sweep", "--width= 100"], False),
     (["--sweep", "--width=1=2"], False),
     (["--sweep", "--sweeps=0"], False),
-    (["--sweep", "--sweeps=1001"], False),
+    (["--sweep", "--sweeps=1000000001"], False),
     (["--sweep", "--sweeps=two"], False),
     (["--sweep", "--sweeps="], False),
     (["--sweep", "--sweeps=3 "], False),
@@ -172,6 +181,58 @@ CASES = [
     (["--sweep", "--width=1", "--output=missing/run.csv"], False),
     (["--sweep", "--width=1", "--output=."], False),
     (["--sweep", "--width=1", "--output=\x01\x1b[31m/run.csv"], False),
+    # A sweep's figures, and a grid of them.
+    (["--sweep", "--summary", "--width=1"], False),
+    (["--sweep", "--summary", "--summary", "--width=1", "--sweeps=3"], False),
+    (["--sweep", "--summary", "--width=1", "--initial-vel=0"], False),
+    (["--sweep", "--summary", "--width=1", "--pos-gain=0.3:0.5:0.1", "--jobs=2"], False),
+    (["--sweep", "--summary", "--width=1", "--ref-pos=75:175:60", "--accel-limit-ref=-10:-9:0.5"], False),
+    (["--sweep", "--summary", "--width=1", "--accel-limit-ref=-10:-9:0.5", "--ref-pos=75:175:60", "--jobs=1"], False),
+    (["--sweep", "--summary", "--width=1", "--car-mass=1000:1000:1000000"], False),
+    (["--sweep", "--summary", "--width=1"], True),
+    (["--sweep", "--summary", "--width=1", "--pos-gain=0.3:0.5:0.1"], True),
+    (["--sweep", "--pos-gain=0.3:0.5:0.1"], False),
+    (["--sweep", "--summary", "--pos-gain=0.5:0.3:0.1"], False),
+    (["--sweep", "--summary", "--pos-gain=0.3:0.5:0.0005"], False),
+    (["--sweep", "--summary", "--pos-gain=0.3:0.5:0"], False),
+    (["--sweep", "--summary", "--pos-gain=0.3:0.5:-0.1"], False),
+    (["--sweep", "--summary", "--pos-gain=0.3:0.5:"], False),
+    (["--sweep", "--summary", "--pos-gain=0.1:0.5:0.1"], False),
+    (["--sweep", "--summary", "--pos-gain=0.3:1.1:0.1"], False),
+    (["--sweep", "--summary", "--pos-gain=0.3:0.5"], False),
+    (["--sweep", "--summary", "--pos-gain=0.3:0.5:0.1:0.1"], False),
+    (["--sweep", "--summary", "--pos-gain=::"], False),
+    (["--sweep", "--summary", "--accel-limit-ref=-9:-10:0.1"], False),
+    (["--sweep", "--summary", "--car-mass=500:5000:1", "--car-mass=600"], False),
+    (["--sweep", "--jobs=2"], False),
+    (["--sweep", "--summary", "--jobs=0"], False),
+    (["--sweep", "--summary", "--jobs=4097"], False),
+    (["--sweep", "--summary", "--jobs=two"], False),
+    # Studies: what can be told without a file.
+    (["--sweep", "--study=x.csv"], False),
+    (["--study=x.csv", "--sweep"], False),
+    (["--study=x.csv", "--pos-gain=0.3"], False),
+    (["--study=x.csv", "--picture=a.png"], False),
+    (["--study=x.csv", "--jobs=0"], False),
+    (["--study=missing.csv"], False),
+    (["--study=-"], False),
+    (["--study="], False),
+    (["--study"], False),
+    (["--study=a", "--study=b"], False),
+    # A picture's settings.
+    (["--sweep", "--height=500"], False),
+    (["--sweep", "--scale=2"], False),
+    (["--sweep", "--picture=a.jpg"], False),
+    (["--sweep", "--picture=.png"], False),
+    (["--sweep", "--picture="], False),
+    (["--sweep", "--picture=a.png", "--height=0"], False),
+    (["--sweep", "--picture=a.png", "--height=16385"], False),
+    (["--sweep", "--picture=a.png", "--scale=0.5"], False),
+    (["--sweep", "--picture=a.png", "--scale=2,5"], False),
+    (["--sweep", "--picture=a.png", "--scale=12.8001"], False),
+    (["--sweep", "--picture=a.png", "--width=16384", "--scale=1.000000001"], False),
+    (["--sweep", "--picture=a.png", "--width=1", "--height=16384", "--scale=1.5"], False),
+    (["--sweep", "--summary", "--picture=a.png", "--pos-gain=0.3:0.5:0.1"], False),
     # Control characters and bytes that are not UTF-8.
     (["--\x07"], False),
     (["a\tb"], False),
@@ -296,8 +357,9 @@ def main():
         rows.append((arguments, closed, first))
 
     print("#pragma once")
-    print("// What the program prints and how it ends for each command line, as the program whose")
-    print("// command line Qt's parser read printed it; written by scripts/capture-command-line.py.")
+    print("// What the program prints and how it ends for each command line: the lines first taken from the")
+    print("// program whose command line Qt's parser read, as it printed them, and the options added since;")
+    print("// written by scripts/capture-command-line.py.")
     print("#include <cstddef>")
     print("#include <cstdint>")
     print("#include <string>")

@@ -29,6 +29,8 @@ packages=(
   # The icons, the checks of the desktop files, and the Debian package and its checks.
   librsvg2-bin desktop-file-utils appstream
   dpkg-dev file lintian
+  # A study split into parts and joined again, as the README shows (StudySplitWithParallel).
+  parallel
   # Where a start hangs in the real-window suite, the backtrace it prints.
   gdb
   # The sweep's CSV read back as a script reads it.

@@ -194,13 +194,14 @@ TEST(SweepCommand, RefusesWhatNoSliderCanTakeNamingTheRangeAndTheStep) {
       {{QStringLiteral("--sweep"), QStringLiteral("--sweeps=two")}, "--sweeps takes a whole number from 1 to"},
       {{QStringLiteral("--sweep"), QStringLiteral("--pos-gain")}, "Missing value after '--pos-gain'"},
       {{QStringLiteral("--sweep"), QStringLiteral("--brake-gain=1")}, "Unknown option 'brake-gain'"},
-      {{QStringLiteral("--pos-gain=0.5")}, "--pos-gain is a setting of --sweep"},
+      // The window takes the sliders' settings, but no range.
+      {{QStringLiteral("--pos-gain=0.3:0.5:0.1")}, "--pos-gain takes one value for the window, not a range"},
       {{QStringLiteral("--output=x.csv")}, "--output is a setting of --sweep"},
       // One rule for every number: no spaces, whatever the option.
       {{QStringLiteral("--sweep"), QStringLiteral("--width= 100")},
        "--width takes a whole number of pixels from 1 to 16384, not ' 100'"},
       {{QStringLiteral("--sweep"), QStringLiteral("--sweeps=3 ")},
-       "--sweeps takes a whole number from 1 to 1000, not '3 '"},
+       "--sweeps takes a whole number from 1 to 1000000000, not '3 '"},
       {{QStringLiteral("--sweep"), QStringLiteral("--pos-gain= 0.4")},
        "--pos-gain takes 0.125 to 1.000 in steps of 0.001, not ' 0.4'"},
       // Given twice, whichever way.

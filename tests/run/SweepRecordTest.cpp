@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CLibraryLocale.h"
+#include "CsvText.h"
 #include "Model.h"
 #include "ParameterLabels.h"
 #include "SliderSettings.h"
@@ -21,33 +22,6 @@
 
 namespace quenlith::testing {
 namespace {
-
-std::vector<std::string_view> Split(std::string_view text, char at) {
-  std::vector<std::string_view> Parts;
-  for (std::size_t Start = 0;;) {
-    const std::size_t End = text.find(at, Start);
-    Parts.push_back(text.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start));
-    if (End == std::string_view::npos) return Parts;
-    Start = End + 1;
-  }
-}
-
-// One CSV field read back as a double, every character of it.
-double Read(std::string_view field) {
-  double Value = 0;
-  const auto [End, Error] = std::from_chars(field.data(), field.data() + field.size(), Value);
-  EXPECT_TRUE(Error == std::errc() && End == field.data() + field.size()) << "not a number: '" << field << "'";
-  return Value;
-}
-
-std::string Csv(const SweepRunSettings& settings) {
-  std::string Text;
-  EXPECT_TRUE(RunSweeps(settings, [&Text](std::string_view part) {
-    Text += part;
-    return true;
-  }));
-  return Text;
-}
 
 // The fields the file writes after sweep, tick and time_s, read off the model as it stands.
 std::vector<double> ModelFields(const ModelState& m) {
@@ -77,7 +51,7 @@ TEST_P(SweepCsv, HoldsTheModelStepByStepToTheLastBit) {
   Settings.Width = c.Width;
   Settings.Sweeps = c.Sweeps;
   for (const auto& [s, p] : c.Positions) Settings.Panel.SetPosition(s, p);
-  const std::string Text = Csv(Settings);
+  const std::string Text = SweepText(Settings);
   ASSERT_FALSE(Text.empty());
   ASSERT_EQ(Text.back(), '\n');
   std::vector<std::string_view> Lines = Split(std::string_view(Text).substr(0, Text.size() - 1), '\n');
@@ -126,10 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SweepCsvText, IsTheSameInACommaLocale) {
   SweepRunSettings Settings;
   Settings.Panel.SetPosition(Slider::pgain, 417);
-  const std::string InC = Csv(Settings);
+  const std::string InC = SweepText(Settings);
   const CLibraryLocale Comma(LC_ALL, CommaLocale);
   ASSERT_TRUE(Comma.Set) << CLibraryLocale::Missing(CommaLocale);
-  EXPECT_EQ(Csv(Settings), InC);
+  EXPECT_EQ(SweepText(Settings), InC);
 }
 
 TEST(SweepCsvText, StopsWhenTheWriterFails) {
