@@ -52,6 +52,17 @@ quenlith::EncodedPicture PictureBytes(const quenlith::RecordedSweep& sweep, cons
   return {*Png, QString()};
 }
 
+// Qt's messages as it writes them, but for its complaint about the runtime folder of a session
+// (XDG_RUNTIME_DIR unset, as under cron or a plain root shell): a picture needs none, and a
+// script's standard error should say nothing of it.
+QtMessageHandler QtWrites = nullptr;
+void WithoutRuntimeFolderNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: ")) &&
+      message.contains(QLatin1String("XDG_RUNTIME_DIR")))
+    return;
+  QtWrites(type, context, message);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int quenlith_write_picture(
@@ -59,6 +70,7 @@ extern "C" __attribute__((visibility("default"))) int quenlith_write_picture(
   [[maybe_unused]] quenlith::WritePictureFunction* const SameType = &quenlith_write_picture;
   // Qt's painter and fonts, and no display: whatever platform the environment names.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  QtWrites = qInstallMessageHandler(WithoutRuntimeFolderNoise);
   int QtArgc = 1;
   char Name[] = "quenlith";
   char* QtArgv[] = {Name, nullptr};

@@ -493,6 +493,35 @@ TEST_F(LastSweepTest, TheLastWholeSweepIsKeptAsItStoodAtItsLastTick) {
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), Header + LastLine);
 }
 
+// A picture is saved as the type its name asks for, or for a name with none, the type chosen in
+// the dialog: vector files drawn from the sweep's record, text as text.
+TEST_F(LastSweepTest, APictureIsSavedAsTheTypeItsNameOrTheDialogChooses) {
+  PastTheFirstSweeps();
+  Window->Keep().SaveLastPicture()->trigger();
+  const QString Svg = Files.filePath(QStringLiteral("last.svg"));
+  Answer(Svg);
+  ASSERT_EQ(Finished(Svg), QString());
+  const QByteArray SvgText = Read(Svg);
+  EXPECT_TRUE(SvgText.startsWith("<?xml")) << SvgText.left(80).toStdString();
+  EXPECT_TRUE(SvgText.contains("<svg") && SvgText.contains(">BRAKE START at"));
+
+  Window->Keep().SavePicture()->trigger();
+  const QString Pdf = Files.filePath(QStringLiteral("now.PDF"));
+  Answer(Pdf);
+  ASSERT_EQ(Finished(Pdf), QString());
+  EXPECT_TRUE(Read(Pdf).startsWith("%PDF-"));
+
+  // A name without a suffix, the SVG type chosen: the dialog adds the type's suffix.
+  Window->Keep().SavePicture()->trigger();
+  QFileDialog* Dialog = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (Dialog = Showing<QFileDialog>()) != nullptr; }));
+  QMetaObject::invokeMethod(Dialog, "filterSelected", Q_ARG(QString, QStringLiteral("SVG images (*.svg)")));
+  Answer(Files.filePath(QStringLiteral("plain")));
+  const QString Plain = Files.filePath(QStringLiteral("plain.svg"));
+  ASSERT_EQ(Finished(Plain), QString());
+  EXPECT_TRUE(Read(Plain).contains("<svg"));
+}
+
 // The arguments of a command line as a shell splits one without quotes.
 std::vector<std::string> Words(const QString& command) {
   std::vector<std::string> Split;
