@@ -101,11 +101,7 @@ extern "C" __attribute__((visibility("default"))) int quenlith_write_picture(
   Fonts.reset();
   const quenlith::EncodedPicture Drawn = PictureBytes(Last, Picture, Settings.Width);
   if (Drawn.Bytes.isEmpty()) return Failed(Picture.Path, Drawn.Failure.toStdString());
-  const QByteArray& Bytes = Drawn.Bytes;
-  const std::string Why = quenlith::WriteOut(
-      Picture.Path,
-      [&Bytes](const quenlith::TextSink& sink) { return sink(std::string_view(Bytes.constData(), Bytes.size())); },
-      nullptr, watch);
+  const std::string Why = quenlith::WriteBytes(Drawn.Bytes, Picture.Path, nullptr, watch);
   return Why.empty() ? 0 : Failed(Picture.Path, Why);
 }
 

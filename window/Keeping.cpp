@@ -119,9 +119,14 @@ QString WritePicture(const QImage& image, const QString& path, const std::atomic
   // Encoded whole first: a writer that fails half-way through the image says nothing of why.
   const std::optional<QByteArray> Png = EncodedPng(image);
   if (!Png) return QStringLiteral("the picture could not be encoded");
-  return QString::fromStdString(WriteOut(
-      QFile::encodeName(path).toStdString(),
-      [&Png](const TextSink& sink) { return sink(std::string_view(Png->constData(), Png->size())); }, stop));
+  return QString::fromStdString(WriteBytes(*Png, QFile::encodeName(path).toStdString(), stop));
+}
+
+std::string WriteBytes(const QByteArray& bytes, const std::string& path, const std::atomic<bool>* stop,
+                       PartWatch* watch) {
+  return WriteOut(
+      path, [&bytes](const TextSink& sink) { return sink(std::string_view(bytes.constData(), bytes.size())); }, stop,
+      watch);
 }
 
 QString WriteSweepData(const SweepRows& rows, const QString& path, const std::atomic<bool>* stop) {
@@ -180,15 +185,7 @@ Keeping::Keeping(QWidget& window, std::function<void(const FrameUse&)> frame)
     // thread to convert.
     WithPicture([this](const QImage& image) {
       Beside(
-          this, [image] { return EncodedPng(image); },
-          [this](std::optional<QByteArray> Png) {
-            if (Png) {
-              auto* Data = new QMimeData;
-              Data->setData(QStringLiteral("image/png"), *Png);
-              QGuiApplication::clipboard()->setMimeData(Data);
-            }
-            Report(QString(), Png ? QString() : QStringLiteral("the picture could not be encoded"));
-          });
+          this, [image] { return EncodedPng(image); }, [this](std::optional<QByteArray> Png) { PutOnClipboard(Png); });
     });
   });
   connect(Save, &QAction::triggered, this, [this] {
@@ -228,14 +225,7 @@ Keeping::Keeping(QWidget& window, std::function<void(const FrameUse&)> frame)
         [Ask = std::move(*Ask)] {
           return EncodedPng(SweepPicture(Ask.Sweep, Ask.Size, Ask.Ratio, Ask.Letters, Ask.DecimalSeparator));
         },
-        [this](std::optional<QByteArray> Png) {
-          if (Png) {
-            auto* Data = new QMimeData;
-            Data->setData(QStringLiteral("image/png"), *Png);
-            QGuiApplication::clipboard()->setMimeData(Data);
-          }
-          Report(QString(), Png ? QString() : QStringLiteral("the picture could not be encoded"));
-        });
+        [this](std::optional<QByteArray> Png) { PutOnClipboard(Png); });
   });
   connect(SaveLast, &QAction::triggered, this, [this] {
     std::optional<PictureReplay::Ask> Ask = LastSweepAsk();
@@ -306,6 +296,15 @@ std::optional<PictureReplay::Ask> Keeping::LastSweepAsk() {
                              canvas.DevicePixelRatio(), canvas.Letters(), sim.DecimalSeparator};
   });
   return Ask;
+}
+
+void Keeping::PutOnClipboard(const std::optional<QByteArray>& png) {
+  if (png) {
+    auto* Data = new QMimeData;
+    Data->setData(QStringLiteral("image/png"), *png);
+    QGuiApplication::clipboard()->setMimeData(Data);
+  }
+  Report(QString(), png ? QString() : QStringLiteral("the picture could not be encoded"));
 }
 
 void Keeping::PutOnClipboard(const QString& text) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "PictureReplay.h"
@@ -32,6 +33,10 @@ namespace quenlith {
 // Empty when `image` went whole into `path` as PNG, else why not; the CSV of `rows`, header
 // first, likewise. Each writes as WriteOut does: a file takes its name only once it is whole,
 // a device or a pipe is written in place, and `stop` gives up a write that waits on a reader.
+// `bytes` written to `path`, as the system names it, the way WriteOut writes; empty when they
+// all went in, else why not.
+std::string WriteBytes(const QByteArray& bytes, const std::string& path, const std::atomic<bool>* stop = nullptr,
+                       PartWatch* watch = nullptr);
 // `image` as the bytes of a PNG file, or none when it cannot be encoded.
 std::optional<QByteArray> EncodedPng(const QImage& image);
 QString WritePicture(const QImage& image, const QString& path, const std::atomic<bool>* stop = nullptr);
@@ -111,6 +116,8 @@ class Keeping final : public QObject {
   // What drawing a sweep again at the picture's size, ratio and lettering takes, and the sweep.
   std::optional<PictureReplay::Ask> LastSweepAsk();
   void PutOnClipboard(const QString& text);
+  // The PNG bytes, or the failure to make them, as the copy's end.
+  void PutOnClipboard(const std::optional<QByteArray>& png);
   // Settings' text, and whether it can be copied, as the menu shows it.
   void ShowSettingsState();
 

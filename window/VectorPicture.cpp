@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Keeping.h"
 #include "PainterCanvas.h"
 #include "Platform.h"
 #include "RasterCanvas.h"
@@ -369,10 +370,7 @@ QString WriteVectorPicture(const RecordedSweep& sweep, QSize size, const QFont& 
   // Encoded whole first: a failure half-way through leaves the old file, not half a picture.
   const EncodedPicture Encoded = EncodeVectorPicture(sweep, size, font, decimalSeparator, type, stop);
   if (!Encoded.Failure.isEmpty()) return Encoded.Failure;
-  const QByteArray& Bytes = Encoded.Bytes;
-  return QString::fromStdString(WriteOut(
-      QFile::encodeName(path).toStdString(),
-      [&Bytes](const TextSink& sink) { return sink(std::string_view(Bytes.constData(), Bytes.size())); }, stop));
+  return QString::fromStdString(WriteBytes(Encoded.Bytes, QFile::encodeName(path).toStdString(), stop));
 }
 
 }  // namespace quenlith
