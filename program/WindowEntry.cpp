@@ -102,7 +102,11 @@ extern "C" __attribute__((visibility("default"))) int quenlith_write_picture(
   const quenlith::EncodedPicture Drawn = PictureBytes(Last, Picture, Settings.Width);
   if (Drawn.Bytes.isEmpty()) return Failed(Picture.Path, Drawn.Failure.toStdString());
   const std::string Why = quenlith::WriteBytes(Drawn.Bytes, Picture.Path, nullptr, watch);
-  return Why.empty() ? 0 : Failed(Picture.Path, Why);
+  if (!Why.empty()) return Failed(Picture.Path, Why);
+  // Everything is written and in place: the process ends here, short of taking Qt's fonts,
+  // platform and libraries apart, which would cost the run a tenth of its time.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 // One of the two symbols the module exports (the rest are hidden): found by name with dlsym.

@@ -137,9 +137,10 @@ QString WriteSweepData(const SweepRows& rows, const QString& path, const std::at
 
 QImage SweepPicture(const RecordedSweep& sweep, QSize size, qreal ratio, const RasterCanvas::Lettering& letters,
                     char decimalSeparator) {
-  const std::shared_ptr<PictureReplay::Result> Drawn =
-      PictureReplay::Draw({sweep, size, ratio, letters, decimalSeparator});
-  return Drawn ? Drawn->Shown : QImage();
+  RasterCanvas Canvas(size, letters, ratio);
+  SweepReplay Replay(sweep, Canvas, decimalSeparator);
+  Replay.DrawTo(sweep.Rows, sweep.Moves, Canvas);
+  return Canvas.TakePicture();
 }
 
 RepeatingCommand CommandRepeating(const SweepRecord& record) {

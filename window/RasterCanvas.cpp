@@ -96,6 +96,12 @@ void RasterCanvas::EndPainting() {
   if (Active.isActive()) Active.end();
 }
 
+QImage RasterCanvas::TakePicture() {
+  // Ended first: an image taken while a painter is open on it would be copied.
+  EndPainting();
+  return std::exchange(Image, QImage());
+}
+
 void RasterCanvas::LineTo(int x, int y) {
   if (Image.isNull()) {
     Paint.MoveTo(x, y);

@@ -77,6 +77,8 @@ class RasterCanvas final : public Canvas {
   // on when it is copied, so a copy never changes with later drawing. Its pixels are device
   // pixels: at a ratio of 1, one to each logical pixel.
   const QImage& Picture() const { return Image; }
+  // The picture as drawn, handed over without a copy; the canvas is left with none.
+  QImage TakePicture();
   // The area drawn since the last call; the window repaints it.
   QRegion TakeDirty();
   bool HasDirty() const { return AnyDirty; }
