@@ -22,14 +22,10 @@ const RecordedSweep& Sweep() {
   return Recorded;
 }
 
+// As the window's Save last sweep's picture makes it: the sweep drawn again, then encoded.
 QByteArray Png(const RecordedSweep& sweep, QSize size) {
-  RasterCanvas Canvas(size, WindowFont());
-  SweepReplay Replay(sweep, Canvas, '.');
-  Replay.DrawTo(sweep.Rows, sweep.Moves, Canvas);
-  QByteArray Bytes;
-  QBuffer Buffer(&Bytes);
-  if (!Buffer.open(QIODevice::WriteOnly) || !QImageWriter(&Buffer, "png").write(Canvas.Picture())) return {};
-  return Bytes;
+  const RasterCanvas Lettered(QSize(1, 1), WindowFont());
+  return EncodedPng(SweepPicture(sweep, size, 1, Lettered.Letters(), '.')).value_or(QByteArray());
 }
 
 // Arguments: the type (PictureType's order: PNG, SVG, PDF) and, for a vector picture, whether it
