@@ -24,8 +24,7 @@ const RecordedSweep& Sweep() {
 
 // As the window's Save last sweep's picture makes it: the sweep drawn again, then encoded.
 QByteArray Png(const RecordedSweep& sweep, QSize size) {
-  const RasterCanvas Lettered(QSize(1, 1), WindowFont());
-  return EncodedPng(SweepPicture(sweep, size, 1, Lettered.Letters(), '.')).value_or(QByteArray());
+  return EncodeSweepPicture({sweep, size, 1, RasterCanvas::LetteringFor(WindowFont()), '.'}, PictureType::Png).Bytes;
 }
 
 // Arguments: the type (PictureType's order: PNG, SVG, PDF) and, for a vector picture, whether it

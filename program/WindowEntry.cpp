@@ -36,20 +36,14 @@ void SetApplicationIcon() {
                                                   QIcon(QStringLiteral(":/icons/org.quenlith.Quenlith.png"))));
 }
 
-// The bytes of a picture in the type its name asks for, or why there are none.
+// The bytes of a picture in the type its name asks for, or why there are none: drawn with the
+// window's font and its user's decimal separator, so that the picture is the window's.
 quenlith::EncodedPicture PictureBytes(const quenlith::RecordedSweep& sweep, const quenlith::PictureSettings& picture,
                                       int width) {
-  const QSize Size(width, picture.Height);
-  // The window's font and its user's decimal separator, so that the picture is the window's.
-  const QFont Font = quenlith::WindowFont();
-  const char Separator = quenlith::LocaleDecimalSeparator();
-  const quenlith::PictureType Type = *quenlith::PictureTypeOf(picture.Path);
-  if (Type != quenlith::PictureType::Png) return quenlith::EncodeVectorPicture(sweep, Size, Font, Separator, Type);
-  const quenlith::RasterCanvas Lettered(QSize(1, 1), Font, picture.Scale);
-  const std::optional<QByteArray> Png =
-      quenlith::EncodedPng(quenlith::SweepPicture(sweep, Size, picture.Scale, Lettered.Letters(), Separator));
-  if (!Png) return {QByteArray(), QStringLiteral("the picture could not be encoded")};
-  return {*Png, QString()};
+  return quenlith::EncodeSweepPicture(
+      {sweep, QSize(width, picture.Height), picture.Scale, quenlith::RasterCanvas::LetteringFor(quenlith::WindowFont()),
+       quenlith::LocaleDecimalSeparator()},
+      *quenlith::PictureTypeOf(picture.Path));
 }
 
 // Qt's messages as it writes them, but for its complaint about the runtime folder of a session
@@ -92,11 +86,8 @@ extern "C" __attribute__((visibility("default"))) int quenlith_write_picture(
         nullptr, watch);
     if (!Why.empty()) return Failed(*request.Path, Why);
   } else {
-    // No numbers are kept: the figures are the cheapest text a run makes.
-    quenlith::SweepRunSettings Quiet = Settings;
-    Quiet.Summary = true;
-    quenlith::RunSweeps(
-        Quiet, [](std::string_view) { return true; }, &Last);
+    // No numbers are kept: the run makes only the record.
+    quenlith::RunSweeps(Settings, nullptr, &Last);
   }
   Fonts.reset();
   const quenlith::EncodedPicture Drawn = PictureBytes(Last, Picture, Settings.Width);

@@ -24,8 +24,6 @@ constexpr std::size_t CarPos = ValueOf("CarPos"), CarVel = ValueOf("CarVel"), Ca
                       PedalForce = ValueOf("PedalForce"), PosRef = ValueOf("PosRef"),
                       AccelLimitRef = ValueOf("AccelLimitRef");
 
-void AppendTickTime(std::string& out, int tick) { AppendSeconds(out, static_cast<long long>(tick) * StepMilliseconds); }
-
 }  // namespace
 
 std::string SummaryHeader() {
@@ -76,7 +74,7 @@ void AppendSummaryLine(std::string& out, const RecordedSweep& sweep) {
   Field(Peak, [&](const SweepRow& r) { AppendNumber(out, -r.Values[CarAccel] + 0.0); });
   Field(Peak, [&](const SweepRow& r) { AppendTickTime(out, r.Tick); });
   out += ',';
-  AppendSeconds(out, OverLimit * StepMilliseconds);
+  AppendTickTime(out, OverLimit);
   Field(Last, [&](const SweepRow& r) { AppendNumber(out, r.Values[CarPos]); });
   Field(BrakeStart, [&](const SweepRow& r) { out.append(std::to_string(r.Tick)); });
   Field(BrakeStart, [&](const SweepRow& r) { AppendNumber(out, r.Values[CarPos]); });

@@ -47,7 +47,8 @@ void MoveSlider(Simulation& simulation, Canvas& canvas, FixedControlPanel& panel
 
 bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::string_view)>& write,
                RecordedSweep* lastWhole) {
-  return write(settings.Summary ? SummaryHeader() : CsvHeader()) && RunSweepsAfterHeader(settings, write, lastWhole);
+  return (!write || write(settings.Summary ? SummaryHeader() : CsvHeader())) &&
+         RunSweepsAfterHeader(settings, write, lastWhole);
 }
 
 bool RunSweepsAfterHeader(const SweepRunSettings& settings, const std::function<bool(std::string_view)>& write,
@@ -61,6 +62,7 @@ bool RunSweepsAfterHeader(const SweepRunSettings& settings, const std::function<
     do {
       RunTick(Run, Canvas, settings.Panel);
     } while (Run.Display.TickCount != 0);
+    if (!write) continue;
     if (settings.Summary) {
       Line.clear();
       AppendSummaryLine(Line, Run.Record.LastWhole());

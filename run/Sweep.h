@@ -38,7 +38,8 @@ struct SweepRunSettings {
 // In a simulation of its own, the first `settings.Sweeps` sweeps the window would run over a
 // client `settings.Width` wide, handed to `write` as CSV text (the header first, then each
 // sweep's rows, or its line of figures, as it ends). Stops early, returning false, when `write`
-// does. With `lastWhole`, the record of the last sweep is left there, for its picture.
+// does. With `lastWhole`, the record of the last sweep is left there, for its picture; with no
+// `write`, that record is all the run makes, and no text is formatted.
 bool RunSweeps(const SweepRunSettings& settings, const std::function<bool(std::string_view)>& write,
                RecordedSweep* lastWhole = nullptr);
 // The same without the header: what one run of a study or a grid adds to its output.

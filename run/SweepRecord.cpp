@@ -133,9 +133,10 @@ SweepRows SweepRecord::Taken() const {
 
 void AppendNumber(std::string& out, double value) { Append(out, value); }
 
-void AppendSeconds(std::string& out, long long milliseconds) {
-  Append(out, milliseconds / 1000);
-  if (const long long Part = milliseconds % 1000; Part != 0) {
+void AppendTickTime(std::string& out, long long ticks) {
+  const long long Milliseconds = ticks * StepMilliseconds;
+  Append(out, Milliseconds / 1000);
+  if (const long long Part = Milliseconds % 1000; Part != 0) {
     char Digits[4] = {'.', static_cast<char>('0' + Part / 100), static_cast<char>('0' + Part / 10 % 10),
                       static_cast<char>('0' + Part % 10)};
     std::size_t Length = 4;
@@ -160,7 +161,7 @@ void AppendCsvRows(std::string& out, std::span<const SweepRow> rows) {
     out += ',';
     Append(out, r.Tick);
     out += ',';
-    AppendSeconds(out, static_cast<long long>(r.Tick) * StepMilliseconds);
+    AppendTickTime(out, r.Tick);
     for (std::size_t c = 0; c < StateColumnCount; ++c) {
       out += ',';
       Append(out, r.Values[c]);

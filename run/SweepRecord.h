@@ -186,10 +186,10 @@ void AppendCsvRows(std::string& out, std::span<const SweepRow> rows);
 // A number as the CSV writes it: the shortest text that reads back as the same double, '.'
 // whatever the locale.
 void AppendNumber(std::string& out, double value);
-// A time as the CSV's time_s writes it: the exact decimal it is, 0.009 and not 3 times the
-// double nearest 0.003; also the shortest text of the double nearest it, written without a
-// floating-point conversion.
-void AppendSeconds(std::string& out, long long milliseconds);
+// The time of `ticks` steps as the CSV's time_s writes it: the exact decimal it is, 0.009 and not
+// 3 times the double nearest 0.003; also the shortest text of the double nearest it, written
+// without a floating-point conversion.
+void AppendTickTime(std::string& out, long long ticks);
 // The CSV lines of `rows` handed to `write` a block at a time; false, at once, when `write`
 // returns false.
 bool WriteCsvRows(const SweepRows& rows, const std::function<bool(std::string_view)>& write);

@@ -58,17 +58,27 @@ QString Folder(QStandardPaths::StandardLocation kind) {
 
 constexpr char PictureFilters[] = "PNG images (*.png);;SVG images (*.svg);;PDF documents (*.pdf)";
 
+constexpr char NotEncoded[] = "the picture could not be encoded";
+
+// What drawing `sweep` again takes: the picture's size, ratio and lettering as they are now.
+PictureReplay::Ask DrawingAgain(RecordedSweep sweep, const Simulation& sim, const RasterCanvas& canvas) {
+  return {std::move(sweep), QSize(canvas.ClientWidth(), canvas.ClientHeight()), canvas.DevicePixelRatio(),
+          canvas.Letters(), sim.DecimalSeparator};
+}
+
 // A picture kept as the type its name asks for, or where it names none (a pipe, a device), the
-// type chosen in the dialog (`chosen`, its suffix): a PNG of the picture as drawn (made by
-// `raster` only then), or an SVG or PDF drawn again from the sweep's record, lines as lines and
-// text as text.
-QString WritePictureAs(const QString& path, const QString& chosen, const std::function<QImage()>& raster,
-                       const PictureReplay::Ask& vector, const std::atomic<bool>* stop) {
+// type chosen in the dialog (`chosen`, its suffix): a PNG of `drawn`, the picture as the window
+// drew it, where there is one, else the sweep drawn again from its record, as a PNG or as an SVG
+// or PDF, lines as lines and text as text.
+QString WritePictureAs(const QString& path, const QString& chosen, const std::optional<QImage>& drawn,
+                       const PictureReplay::Ask& sweep, const std::atomic<bool>* stop) {
   std::optional<PictureType> Type = PictureTypeOf(QFile::encodeName(path).toStdString());
   if (!Type) Type = PictureTypeOf(QStringLiteral(".%1").arg(chosen).toStdString());
   if (!Type) Type = PictureType::Png;
-  if (*Type == PictureType::Png) return WritePicture(raster(), path, stop);
-  return WriteVectorPicture(vector.Sweep, vector.Size, vector.Letters.Font, vector.DecimalSeparator, *Type, path, stop);
+  if (*Type == PictureType::Png && drawn) return WritePicture(*drawn, path, stop);
+  const EncodedPicture Encoded = EncodeSweepPicture(sweep, *Type);
+  if (Encoded.Bytes.isEmpty()) return Encoded.Failure;
+  return QString::fromStdString(WriteBytes(Encoded.Bytes, QFile::encodeName(path).toStdString(), stop));
 }
 
 }  // namespace
@@ -118,7 +128,7 @@ std::optional<QByteArray> EncodedPng(const QImage& image) {
 QString WritePicture(const QImage& image, const QString& path, const std::atomic<bool>* stop) {
   // Encoded whole first: a writer that fails half-way through the image says nothing of why.
   const std::optional<QByteArray> Png = EncodedPng(image);
-  if (!Png) return QStringLiteral("the picture could not be encoded");
+  if (!Png) return QString::fromLatin1(NotEncoded);
   return QString::fromStdString(WriteBytes(*Png, QFile::encodeName(path).toStdString(), stop));
 }
 
@@ -135,12 +145,12 @@ QString WriteSweepData(const SweepRows& rows, const QString& path, const std::at
       [&rows](const TextSink& sink) { return sink(CsvHeader()) && WriteCsvRows(rows, sink); }, stop));
 }
 
-QImage SweepPicture(const RecordedSweep& sweep, QSize size, qreal ratio, const RasterCanvas::Lettering& letters,
-                    char decimalSeparator) {
-  RasterCanvas Canvas(size, letters, ratio);
-  SweepReplay Replay(sweep, Canvas, decimalSeparator);
-  Replay.DrawTo(sweep.Rows, sweep.Moves, Canvas);
-  return Canvas.TakePicture();
+EncodedPicture EncodeSweepPicture(const PictureReplay::Ask& ask, PictureType type) {
+  if (type != PictureType::Png)
+    return EncodeVectorPicture(ask.Sweep, ask.Size, ask.Letters.Font, ask.DecimalSeparator, type);
+  std::optional<QByteArray> Png = EncodedPng(PictureReplay::Picture(ask));
+  if (!Png) return {QByteArray(), QString::fromLatin1(NotEncoded)};
+  return {std::move(*Png), QString()};
 }
 
 RepeatingCommand CommandRepeating(const SweepRecord& record) {
@@ -193,16 +203,14 @@ Keeping::Keeping(QWidget& window, std::function<void(const FrameUse&)> frame)
     // The record too, for a vector file: the sweep drawn again at the picture's size.
     std::optional<PictureReplay::Ask> Vector;
     Take([&Vector](const Simulation& sim, const RasterCanvas& canvas) {
-      Vector = PictureReplay::Ask{sim.Record.Recorded(), QSize(canvas.ClientWidth(), canvas.ClientHeight()),
-                                  canvas.DevicePixelRatio(), canvas.Letters(), sim.DecimalSeparator};
+      Vector = DrawingAgain(sim.Record.Recorded(), sim, canvas);
     });
     if (!Vector) return;
     WithPicture([this, Vector = std::move(*Vector)](const QImage& image) {
       AskAndWrite(PictureAsk, QStringLiteral("Save picture"), Folder(QStandardPaths::PicturesLocation),
                   QStringLiteral("png"), QString::fromLatin1(PictureFilters),
                   [image, Vector, Closing = Closing](const QString& path, const QString& chosen) {
-                    return WritePictureAs(
-                        path, chosen, [&image] { return image; }, Vector, Closing.get());
+                    return WritePictureAs(path, chosen, image, Vector, Closing.get());
                   });
     });
   });
@@ -222,24 +230,17 @@ Keeping::Keeping(QWidget& window, std::function<void(const FrameUse&)> frame)
     std::optional<PictureReplay::Ask> Ask = LastSweepAsk();
     if (!Ask) return;
     Beside(
-        this,
-        [Ask = std::move(*Ask)] {
-          return EncodedPng(SweepPicture(Ask.Sweep, Ask.Size, Ask.Ratio, Ask.Letters, Ask.DecimalSeparator));
-        },
+        this, [Ask = std::move(*Ask)] { return EncodedPng(PictureReplay::Picture(Ask)); },
         [this](std::optional<QByteArray> Png) { PutOnClipboard(Png); });
   });
   connect(SaveLast, &QAction::triggered, this, [this] {
     std::optional<PictureReplay::Ask> Ask = LastSweepAsk();
     if (!Ask) return;
-    AskAndWrite(
-        PictureAsk, QStringLiteral("Save last sweep's picture"), Folder(QStandardPaths::PicturesLocation),
-        QStringLiteral("png"), QString::fromLatin1(PictureFilters),
-        [Ask = std::move(*Ask), Closing = Closing](const QString& path, const QString& chosen) {
-          return WritePictureAs(
-              path, chosen,
-              [&Ask] { return SweepPicture(Ask.Sweep, Ask.Size, Ask.Ratio, Ask.Letters, Ask.DecimalSeparator); }, Ask,
-              Closing.get());
-        });
+    AskAndWrite(PictureAsk, QStringLiteral("Save last sweep's picture"), Folder(QStandardPaths::PicturesLocation),
+                QStringLiteral("png"), QString::fromLatin1(PictureFilters),
+                [Ask = std::move(*Ask), Closing = Closing](const QString& path, const QString& chosen) {
+                  return WritePictureAs(path, chosen, std::nullopt, Ask, Closing.get());
+                });
   });
   connect(ExportLast, &QAction::triggered, this, [this] {
     SweepRows Rows;
@@ -293,8 +294,7 @@ std::optional<PictureReplay::Ask> Keeping::LastSweepAsk() {
   std::optional<PictureReplay::Ask> Ask;
   Take([&Ask](const Simulation& sim, const RasterCanvas& canvas) {
     if (sim.Record.LastWhole().Rows.size() == 0) return;
-    Ask = PictureReplay::Ask{sim.Record.LastWhole(), QSize(canvas.ClientWidth(), canvas.ClientHeight()),
-                             canvas.DevicePixelRatio(), canvas.Letters(), sim.DecimalSeparator};
+    Ask = DrawingAgain(sim.Record.LastWhole(), sim, canvas);
   });
   return Ask;
 }
@@ -305,7 +305,7 @@ void Keeping::PutOnClipboard(const std::optional<QByteArray>& png) {
     Data->setData(QStringLiteral("image/png"), *png);
     QGuiApplication::clipboard()->setMimeData(Data);
   }
-  Report(QString(), png ? QString() : QStringLiteral("the picture could not be encoded"));
+  Report(QString(), png ? QString() : QString::fromLatin1(NotEncoded));
 }
 
 void Keeping::PutOnClipboard(const QString& text) {

@@ -22,6 +22,7 @@
 #include "PictureReplay.h"
 #include "RasterCanvas.h"
 #include "Run.h"
+#include "VectorPicture.h"
 
 class QAction;
 class QContextMenuEvent;
@@ -44,11 +45,10 @@ QString WriteSweepData(const SweepRows& rows, const QString& path, const std::at
 // "quenlith-20261217-104900.png" for `extension` "png" at that moment.
 QString ProposedName(const QDateTime& at, const QString& extension);
 
-// The picture of `sweep` drawn again from its record at `size` logical pixels and `ratio` with
-// `letters`, as the window draws it: it stands as at the sweep's last tick, or where the chart
-// at this width is full.
-QImage SweepPicture(const RecordedSweep& sweep, QSize size, qreal ratio, const RasterCanvas::Lettering& letters,
-                    char decimalSeparator);
+// The picture of the ask's sweep drawn again from its record, as a file of `type`: a PNG of its
+// raster drawing at the ask's size and ratio (PictureReplay::Picture), or an SVG or PDF of it;
+// empty bytes and the failure in words when there are none.
+EncodedPicture EncodeSweepPicture(const PictureReplay::Ask& ask, PictureType type);
 
 // The command line that repeats the sweep in progress, or why none does: "quenlith --sweep
 // --width W [--sweeps N] --pos-gain ... ", every setting as its slider stood at the sweep's reset.

@@ -24,14 +24,20 @@ std::uint64_t PictureReplay::Start(Ask ask) {
 }
 
 template <class Cancelled>
-std::shared_ptr<PictureReplay::Result> PictureReplay::Draw(Ask ask, std::uint64_t number, Cancelled cancelled) {
+std::shared_ptr<PictureReplay::Result> PictureReplay::Drawing(Ask ask, std::uint64_t number, Cancelled cancelled) {
   auto Done = std::make_shared<Result>();
   Done->Number = number;
   Done->Reset = ask.Sweep.Reset;
   Done->Canvas = std::make_unique<RasterCanvas>(ask.Size, std::move(ask.Letters), ask.Ratio);
   Done->Replay = std::make_unique<SweepReplay>(ask.Sweep, *Done->Canvas, ask.DecimalSeparator);
   Done->Outcome = Done->Replay->DrawTo(ask.Sweep.Rows, ask.Sweep.Moves, *Done->Canvas, cancelled);
-  if (Done->Outcome == SweepReplay::Outcome::Cancelled) return nullptr;
+  return Done->Outcome == SweepReplay::Outcome::Cancelled ? nullptr : Done;
+}
+
+template <class Cancelled>
+std::shared_ptr<PictureReplay::Result> PictureReplay::Draw(Ask ask, std::uint64_t number, Cancelled cancelled) {
+  std::shared_ptr<Result> Done = Drawing(std::move(ask), number, cancelled);
+  if (!Done) return nullptr;
   // Copied here, with the canvas's painter still open, so that the tick thread need not.
   Done->Shown = Done->Canvas->Picture().copy();
   Done->Canvas->TakeDirty();
@@ -40,6 +46,11 @@ std::shared_ptr<PictureReplay::Result> PictureReplay::Draw(Ask ask, std::uint64_
 
 std::shared_ptr<PictureReplay::Result> PictureReplay::Draw(Ask ask) {
   return Draw(std::move(ask), 0, [] { return false; });
+}
+
+QImage PictureReplay::Picture(Ask ask) {
+  // Handed over, not copied: nothing draws on it after.
+  return Drawing(std::move(ask), 0, [] { return false; })->Canvas->TakePicture();
 }
 
 void PictureReplay::Cancel() {

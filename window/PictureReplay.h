@@ -53,12 +53,18 @@ class PictureReplay {
   bool Wanted(const Result& result) const { return result.Number == Latest.load(std::memory_order_acquire); }
   // The same drawing on the calling thread, at once.
   static std::shared_ptr<Result> Draw(Ask ask);
+  // Only the picture of that drawing, as the sweep stood at its last tick or where the chart at
+  // this width is full: what keeping a sweep's picture writes.
+  static QImage Picture(Ask ask);
   // Freed on this thread.
   void Dispose(std::shared_ptr<void> garbage);
   void Stop();
 
  private:
   void Loop();
+  // The canvas and the replay drawn; Draw adds the copy to show.
+  template <class Cancelled>
+  static std::shared_ptr<Result> Drawing(Ask ask, std::uint64_t number, Cancelled cancelled);
   template <class Cancelled>
   static std::shared_ptr<Result> Draw(Ask ask, std::uint64_t number, Cancelled cancelled);
 

@@ -71,7 +71,9 @@ std::set<std::pair<int, int>> DrawnPixels(const QFont& font, const QString& text
 }  // namespace
 
 RasterCanvas::RasterCanvas(QSize size, const QFont& font, qreal ratio)
-    : RasterCanvas(size, Lettering{.Font = AliasedFont(font)}, ratio) {}
+    : RasterCanvas(size, LetteringFor(font), ratio) {}
+
+RasterCanvas::Lettering RasterCanvas::LetteringFor(const QFont& font) { return {.Font = AliasedFont(font)}; }
 
 RasterCanvas::RasterCanvas(QSize size, Lettering lettering, qreal ratio)
     : Logical(Held(size, Usable(ratio))), Ratio(Usable(ratio)), Text(std::move(lettering)), Paint(Logical) {

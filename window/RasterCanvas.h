@@ -44,6 +44,8 @@ class RasterCanvas final : public Canvas {
     std::array<Glyph, 128> Glyphs{};
   };
   RasterCanvas(QSize size, Lettering lettering, qreal ratio);
+  // The lettering of `font`, its glyphs built by the first canvas that draws a number with it.
+  static Lettering LetteringFor(const QFont& font);
   const Lettering& Letters() const { return Text; }
 
   // The picture never grows beyond this on either side: a window stretched past any screen
